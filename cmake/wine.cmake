@@ -1,0 +1,25 @@
+# Windows programs built here run under Wine, in a private prefix inside the build tree.
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  set(WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/cmake/wine-run.sh ${WINE_PREFIX})
+endif()
+
+# Makes every test of the calling directory start after the prefix exists and end before the
+# Wine server is stopped. Does nothing where tests run natively.
+function(wine_fixture_for_directory)
+  if(NOT DEFINED WINE_PREFIX)
+    return()
+  endif()
+  if(NOT TEST wine_prefix)
+    add_test(NAME wine_prefix COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init)
+    add_test(NAME wine_shutdown
+             COMMAND sh -c "WINEPREFIX=\"$0\" wineserver -k; exit 0" ${WINE_PREFIX})
+    set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine)
+    set_tests_properties(wine_shutdown PROPERTIES FIXTURES_CLEANUP wine)
+  endif()
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  list(REMOVE_ITEM tests wine_prefix wine_shutdown)
+  if(tests)
+    set_tests_properties(${tests} PROPERTIES FIXTURES_REQUIRED wine)
+  endif()
+endfunction()

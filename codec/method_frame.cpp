@@ -1,0 +1,74 @@
+// The method frame: owns the work buffer of one call from allocation to its single release.
+#include <cstdlib>
+
+#include "url_codec.h"
+
+namespace {
+
+constexpr int32_t kInitialCapacity = 1024;
+constexpr int32_t kGrowthStep = 1024;
+// Free bytes kept past the output so that a step, which appends at most three, need not test.
+constexpr int32_t kHeadroom = 5;
+
+// Called at each use, so that whatever the process binds malloc, realloc and free to is honoured.
+void* StandardAllocate(size_t size) { return std::malloc(size); }
+void* StandardResize(void* block, size_t size) { return std::realloc(block, size); }
+void StandardRelease(void* block) { std::free(block); }
+
+// Resizes the block to exactly the output length; an empty output keeps its block.
+void TrimWorkBuffer(WorkBuffer* buffer) {
+    if (buffer->length <= 0) return;
+    void* trimmed = codec_heap.resize(buffer->block, static_cast<size_t>(buffer->length));
+    if (trimmed == nullptr) {
+        buffer->length = 0;
+        return;
+    }
+    buffer->block = static_cast<unsigned char*>(trimmed);
+    buffer->capacity = buffer->length;
+}
+
+}  // namespace
+
+extern "C" {
+
+CodecHeap codec_heap = {StandardAllocate, StandardResize, StandardRelease};
+
+bool NextCapacity(int32_t capacity, int32_t* next) {
+    if (capacity > INT32_MAX - kGrowthStep) return false;
+    *next = capacity + kGrowthStep;
+    return true;
+}
+
+bool GrowWorkBuffer(WorkBuffer* buffer) {
+    int32_t capacity = 0;
+    if (!NextCapacity(buffer->capacity, &capacity)) return false;
+    void* grown = codec_heap.resize(buffer->block, static_cast<size_t>(capacity));
+    if (grown == nullptr) return false;
+    buffer->block = static_cast<unsigned char*>(grown);
+    buffer->capacity = capacity;
+    return true;
+}
+
+void* RunMethodFrame(const unsigned char* input, int32_t input_length, ByteStep step,
+                     ResultBuilder build) {
+    WorkBuffer buffer = {static_cast<unsigned char*>(codec_heap.allocate(kInitialCapacity)),
+                         kInitialCapacity, 0};
+    if (buffer.block == nullptr) return build(nullptr, 0);
+
+    int32_t position = 0;
+    for (;;) {
+        if (buffer.length + kHeadroom >= buffer.capacity && !GrowWorkBuffer(&buffer)) {
+            buffer.length = 0;
+            break;
+        }
+        if (position >= input_length) break;
+        if (!step(input, input_length, &position, &buffer)) break;
+    }
+
+    TrimWorkBuffer(&buffer);
+    void* result = build(buffer.block, buffer.length);
+    codec_heap.release(buffer.block);
+    return result;
+}
+
+}  // extern "C"

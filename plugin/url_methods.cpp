@@ -1,0 +1,37 @@
+// The method records and handlers: each handler runs the shared method frame with its byte step.
+#include "url_methods.h"
+
+#include "../codec/url_codec.h"
+
+namespace {
+
+void* BuildResultString(const unsigned char* bytes, int32_t count) {
+    return BuildHostString(bytes, count);
+}
+
+HostString RunMethod(HostString theStr, ByteStep step) {
+    return static_cast<HostString>(RunMethodFrame(HostStringBytes(theStr), HostStringLength(theStr),
+                                                  step, BuildResultString));
+}
+
+// Registration order is the order of this table. The host may keep these addresses.
+const MethodRecord kMethodRecords[] = {
+    {reinterpret_cast<const void*>(URLCharEncodeHandler), 0,
+     "URLCharEncode(theStr as String) as String"},
+    {reinterpret_cast<const void*>(URLCharDecodeHandler), 0,
+     "URLCharDecode(theStr as String) as String"},
+};
+
+}  // namespace
+
+extern "C" {
+
+HostString URLCharEncodeHandler(HostString theStr) { return RunMethod(theStr, EncodeByteStep); }
+
+HostString URLCharDecodeHandler(HostString theStr) { return RunMethod(theStr, DecodeByteStep); }
+
+void RegisterPluginMethods() {
+    for (const MethodRecord& record : kMethodRecords) RegisterOneMethod(&record);
+}
+
+}  // extern "C"

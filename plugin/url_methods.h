@@ -1,0 +1,17 @@
+// The plugin's two global methods: their handlers and their registration with the host.
+#pragma once
+
+#include "../host/host_interface.h"
+
+extern "C" {
+
+// Handlers the host calls for URLCharEncode and URLCharDecode. Each reads theStr during the
+// call only and returns a new host string: the empty one after a memory failure, or null
+// when the host lacks REALBuildString.
+HostString URLCharEncodeHandler(HostString theStr);
+HostString URLCharDecodeHandler(HostString theStr);
+
+// Hands the method records to the host, URLCharEncode first.
+void RegisterPluginMethods();
+
+}  // extern "C"

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs whichever of the named Debian packages is missing; does nothing when all are there.
+# Not as root, it prints the install line to run and fails.
+# Usage: scripts/ensure-packages.sh PACKAGE...
+set -euo pipefail
+
+missing=()
+for package in "$@"; do
+    status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+    [ "$status" = installed ] || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+foreign=no
+for package in "${missing[@]}"; do
+    case $package in *:i386) foreign=yes ;; esac
+done
+line="apt-get update && apt-get install -y ${missing[*]}"
+[ $foreign = yes ] && line="dpkg --add-architecture i386 && $line"
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "missing packages: ${missing[*]}" >&2
+    echo "install them as root, then run this again:" >&2
+    echo "  sudo sh -c '$line'" >&2
+    exit 1
+fi
+
+echo "installing: ${missing[*]}"
+if [ $foreign = yes ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+apt-get install -y -q "${missing[@]}"

@@ -1,0 +1,6 @@
+# The Debian packages each job needs; sourced by the job scripts.
+# shellcheck shell=bash
+BUILD_PACKAGES=(cmake ninja-build g++ binutils)
+NATIVE_PACKAGES=(googletest)
+LINUX32_PACKAGES=(g++-multilib)
+WIN32_PACKAGES=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386)

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the Windows plugin and the stand-in host, then runs the plugin in it under Wine.
+# Usage: scripts/run.sh [URLHOST-ARGUMENTS...]   (without arguments: a sample of both methods)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/packages.sh
+scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${NATIVE_PACKAGES[@]}" "${WIN32_PACKAGES[@]}"
+
+cmake --preset win32 >/dev/null
+cmake --build --preset win32 --target urlhost URLCharCodec >/dev/null
+urlhost() { cmake/wine-run.sh "$PWD/build/win32/wineprefix" build/win32/bin/urlhost.exe "$@"; }
+
+if [ $# -gt 0 ]; then
+    urlhost "$@"
+    exit
+fi
+sample='a b&c=d/e?f'
+encoded=$(urlhost URLCharEncode "$sample")
+echo "plugin: build/win32/bin/URLCharCodec.dll"
+urlhost --list
+echo "URLCharEncode(\"$sample\") = \"$encoded\""
+echo "URLCharDecode(\"$encoded\") = \"$(urlhost URLCharDecode "$encoded")\""
+echo "URLCharDecode(\"%%41\") = \"$(urlhost URLCharDecode '%%41')\""

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds and runs every test of every preset: native, linux32 and win32 (under Wine).
+# Usage: scripts/test.sh [PRESET...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/packages.sh
+scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${NATIVE_PACKAGES[@]}" \
+    "${LINUX32_PACKAGES[@]}" "${WIN32_PACKAGES[@]}"
+
+presets=("$@")
+[ ${#presets[@]} -gt 0 ] || presets=(native linux32 win32)
+jobs=$(nproc)
+for preset in "${presets[@]}"; do
+    echo "== $preset"
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j "$jobs"
+    ctest --preset "$preset" -j "$jobs"
+done

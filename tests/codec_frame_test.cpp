@@ -1,0 +1,124 @@
+// The method frame: its heap calls, growth steps, failures and their clean-up.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "fault_heap.h"
+#include "frame_harness.h"
+
+namespace {
+
+struct FrameCase {
+    const char* name;
+    ByteStep step;
+    std::string input;
+    const char* heap_calls;
+};
+
+std::string Repeat(const std::string& unit, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += unit;
+    return text;
+}
+
+class MethodFrame : public ::testing::Test {
+  protected:
+    void SetUp() override { InstallFaultHeap(&heap); }
+    void TearDown() override { RemoveFaultHeap(); }
+    FaultHeap heap;
+};
+
+TEST_F(MethodFrame, GrowsByOneStepWheneverLengthPlusFiveReachesTheCapacity) {
+    const FrameCase cases[] = {
+        {"empty argument", EncodeByteStep, "", "a1024 f"},
+        {"1018 copied bytes", EncodeByteStep, std::string(1018, 'a'), "a1024 r1018 f"},
+        {"1019 copied bytes", EncodeByteStep, std::string(1019, 'a'), "a1024 r2048 r1019 f"},
+        {"2043 copied bytes", EncodeByteStep, std::string(2043, 'a'), "a1024 r2048 r3072 r2043 f"},
+        {"339 spaces", EncodeByteStep, std::string(339, ' '), "a1024 r1017 f"},
+        {"340 spaces", EncodeByteStep, std::string(340, ' '), "a1024 r2048 r1020 f"},
+        {"1018 plain bytes and a final %", DecodeByteStep, std::string(1018, 'a') + "%",
+         "a1024 r1019 f"},
+        {"1019 plain bytes to decode", DecodeByteStep, std::string(1019, 'a'),
+         "a1024 r2048 r1019 f"},
+        {"%41 1018 times", DecodeByteStep, Repeat("%41", 1018), "a1024 r1018 f"},
+        {"%41 1019 times", DecodeByteStep, Repeat("%41", 1019), "a1024 r2048 r1019 f"},
+    };
+    for (const FrameCase& c : cases) {
+        heap.log.clear();
+        RunFrame(c.step, c.input);
+        EXPECT_EQ(DescribeHeapLog(heap.log), c.heap_calls) << c.name;
+        EXPECT_EQ(HeapLogFaults(heap.log), "") << c.name;
+    }
+}
+
+TEST_F(MethodFrame, ReadsNothingForANullOrNonPositiveLength) {
+    const std::string text = "abc";
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const struct {
+        const unsigned char* input;
+        int32_t length;
+    } cases[] = {{nullptr, 0}, {bytes, 0}, {bytes, -1}, {bytes, INT32_MIN}};
+    for (const auto& c : cases) {
+        heap.log.clear();
+        const BuiltResult result = RunFrame(EncodeByteStep, c.input, c.length);
+        EXPECT_EQ(result.bytes, "") << c.length;
+        EXPECT_FALSE(result.from_null) << "the empty result is built from the block";
+        EXPECT_EQ(DescribeHeapLog(heap.log), "a1024 f") << c.length;
+    }
+}
+
+TEST_F(MethodFrame, ReturnsTheEmptyStringAndReleasesOnceAfterAnyMemoryFailure) {
+    const struct {
+        const char* name;
+        std::string input;
+        int fail_at;
+        const char* heap_calls;
+        bool from_null;
+    } cases[] = {
+        {"first allocation", "abc", 1, "a1024!", true},
+        {"trim", std::string(1018, 'a'), 2, "a1024 r1018! f", false},
+        {"growth after the last byte step", std::string(1019, 'a'), 2, "a1024 r2048! f", false},
+        {"growth in the middle", std::string(2043, 'a'), 3, "a1024 r2048 r3072! f", false},
+        {"trim after growth", std::string(2043, 'a'), 4, "a1024 r2048 r3072 r2043! f", false},
+    };
+    for (const auto& c : cases) {
+        heap = FaultHeap{c.fail_at, false, 0, {}};
+        const std::string argument = c.input;
+        const BuiltResult result = RunFrame(EncodeByteStep, argument);
+        EXPECT_EQ(result.bytes, "") << c.name;
+        EXPECT_EQ(result.from_null, c.from_null) << c.name;
+        EXPECT_EQ(DescribeHeapLog(heap.log), c.heap_calls) << c.name;
+        EXPECT_EQ(HeapLogFaults(heap.log), "") << c.name;
+        EXPECT_EQ(argument, c.input) << c.name;
+    }
+}
+
+TEST_F(MethodFrame, RefusesAGrowthPastTheLargestSignedCapacityWithoutCallingTheHeap) {
+    unsigned char byte = 0;
+    for (const int32_t capacity : {INT32_MAX - 1023, INT32_MAX - 1, INT32_MAX}) {
+        WorkBuffer buffer = {&byte, capacity, capacity - 5};
+        EXPECT_FALSE(GrowWorkBuffer(&buffer)) << capacity;
+        EXPECT_EQ(buffer.capacity, capacity);
+        EXPECT_EQ(buffer.block, &byte);
+    }
+    EXPECT_TRUE(heap.log.empty());
+}
+
+TEST(NextCapacity, AddsOneStepUpToTheLargestSignedValue) {
+    const struct {
+        int32_t capacity;
+        bool grows;
+        int32_t next;
+    } cases[] = {{1024, true, 2048},
+                 {INT32_MAX - 1024, true, INT32_MAX},
+                 {INT32_MAX - 1023, false, 0},
+                 {INT32_MAX, false, 0}};
+    for (const auto& c : cases) {
+        int32_t next = 0;
+        EXPECT_EQ(NextCapacity(c.capacity, &next), c.grows) << c.capacity;
+        EXPECT_EQ(next, c.next) << c.capacity;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+// URLCharDecode's byte step, run through the method frame, and the round trip.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "frame_harness.h"
+#include "url_model.h"
+
+namespace {
+
+std::string Bytes(const char* text, size_t n) { return std::string(text, n); }
+
+struct DecodeCase {
+    std::string input;
+    std::string output;
+};
+
+void ExpectDecodes(const DecodeCase* begin, const DecodeCase* end) {
+    for (const DecodeCase* c = begin; c != end; ++c) EXPECT_EQ(Decode(c->input), c->output) << c->input;
+}
+
+TEST(DecodeByteStep, GivesTheBytesOfTheWorkedEscapes) {
+    const DecodeCase cases[] = {
+        {"%41", "A"},   {"%4a", "J"},       {"%4A", "J"},       {"%e9", "\xE9"},
+        {"%E9", "\xE9"}, {"%ff", "\xFF"},    {"%FF", "\xFF"},    {"%00", Bytes("\0", 1)},
+        {"%25", "%"},   {"%zz", "S"},       {"%G1", "\x01"},    {"%g1", "\x01"},
+        {"%1G", " "},   {"%/:", "\xD3"},    {"% 1", "\x01"},    {"%%%", "U"},
+    };
+    ExpectDecodes(std::begin(cases), std::end(cases));
+}
+
+TEST(DecodeByteStep, CopiesPlainBytesAndCutShortEscapesUnchanged) {
+    const DecodeCase cases[] = {
+        {"", ""},          {"abc", "abc"},   {"a+b", "a+b"},   {"x%41", "xA"},
+        {"%2b", "+"},      {"%2B", "+"},     {"%", "%"},       {"ab%", "ab%"},
+        {"%4", "%4"},      {"ab%4", "ab%4"}, {"%a", "%a"},     {"%%", "%%"},
+        {"%%41", "T1"},    {"%2541", "%41"}, {"%252", "%2"},
+        {"a%00b", Bytes("a\0b", 3)},         {Bytes("a\0b", 3), Bytes("a\0b", 3)},
+    };
+    ExpectDecodes(std::begin(cases), std::end(cases));
+}
+
+TEST(DecodeByteStep, GivesEveryOneByteArgumentButThePercentSignItself) {
+    for (int b = 0; b < 256; ++b) {
+        const std::string input(1, static_cast<char>(b));
+        EXPECT_EQ(Decode(input), input) << "byte " << b;
+    }
+}
+
+TEST(DecodeByteStep, DecodesAllEscapePairsLikeThePlainModel) {
+    for (int first = 0; first < 256; ++first) {
+        for (int second = 0; second < 256; ++second) {
+            const std::string input = {'%', static_cast<char>(first), static_cast<char>(second)};
+            ASSERT_EQ(Decode(input), model::Decode(input)) << first << " " << second;
+        }
+    }
+}
+
+TEST(RoundTrip, DecodingTheEncodingGivesBackEveryArgument) {
+    for (int b = 0; b < 256; ++b) {
+        const std::string input(1, static_cast<char>(b));
+        EXPECT_EQ(Decode(Encode(input)), input) << "byte " << b;
+    }
+    std::mt19937 random(7);
+    for (int length : {2, 17, 1018, 1019, 2043, 5000, 70000}) {
+        std::string input(static_cast<size_t>(length), '\0');
+        for (char& c : input) c = static_cast<char>(random());
+        EXPECT_EQ(Decode(Encode(input)), input) << length;
+    }
+}
+
+}  // namespace

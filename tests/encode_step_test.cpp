@@ -1,0 +1,49 @@
+// URLCharEncode's byte step, run through the method frame.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "frame_harness.h"
+#include "url_model.h"
+
+namespace {
+
+std::string Byte(int b) { return std::string(1, static_cast<char>(b)); }
+
+TEST(EncodeByteStep, CopiesTheSeventyThreeUnreservedBytesAndEscapesEveryOther) {
+    ASSERT_EQ(model::kUnreserved.size(), 73u);
+    for (int b = 0; b < 256; ++b) {
+        const std::string expected =
+            model::IsUnreserved(static_cast<unsigned char>(b)) ? Byte(b) : model::Escape(static_cast<unsigned char>(b));
+        EXPECT_EQ(Encode(Byte(b)), expected) << "byte " << b;
+    }
+}
+
+TEST(EncodeByteStep, WritesUpperCaseEscapesAndKeepsPlusAndApostrophe) {
+    const struct {
+        std::string input;
+        std::string output;
+    } cases[] = {
+        {"\n", "%0A"},
+        {" ", "%20"},
+        {"%", "%25"},
+        {"~", "%7E"},
+        {"\xE9", "%E9"},
+        {"+", "+"},
+        {"'", "'"},
+        {std::string("a\0b", 3), "a%00b"},
+        {"a b&c=d/e?f", "a%20b%26c%3Dd%2Fe%3Ff"},
+        {"\xC3\xA9", "%C3%A9"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Encode(c.input), c.output) << c.input;
+}
+
+TEST(EncodeByteStep, EncodesAllByteValuesInAscendingOrderToSixHundredTwentyTwoBytes) {
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += Byte(b);
+    const std::string encoded = Encode(all);
+    EXPECT_EQ(encoded.size(), 622u);
+    EXPECT_EQ(encoded, model::Encode(all));
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+#include "fault_heap.h"
+
+#include <cstdlib>
+#include <map>
+
+#include "../codec/url_codec.h"
+
+namespace {
+
+FaultHeap* active = nullptr;
+CodecHeap saved_heap;
+
+bool FailsNow() {
+    ++active->calls;
+    return active->fail_at > 0 &&
+           (active->calls == active->fail_at || (active->persistent && active->calls > active->fail_at));
+}
+
+void* Allocate(size_t size) {
+    void* block = FailsNow() ? nullptr : std::malloc(size);
+    active->log.push_back({'a', size, nullptr, block});
+    return block;
+}
+
+void* Resize(void* block, size_t size) {
+    void* moved = FailsNow() ? nullptr : std::realloc(block, size);
+    active->log.push_back({'r', size, block, moved});
+    return moved;
+}
+
+void Release(void* block) {
+    active->log.push_back({'f', 0, block, nullptr});
+    std::free(block);
+}
+
+}  // namespace
+
+void InstallFaultHeap(FaultHeap* heap) {
+    if (active == nullptr) saved_heap = codec_heap;
+    active = heap;
+    codec_heap = CodecHeap{Allocate, Resize, Release};
+}
+
+void RemoveFaultHeap() {
+    codec_heap = saved_heap;
+    active = nullptr;
+}
+
+std::string DescribeHeapLog(const std::vector<HeapCall>& log) {
+    std::string text;
+    for (const HeapCall& call : log) {
+        if (!text.empty()) text += ' ';
+        text += call.kind;
+        if (call.kind != 'f') text += std::to_string(call.size) + (call.result ? "" : "!");
+    }
+    return text;
+}
+
+std::string HeapLogFaults(const std::vector<HeapCall>& log) {
+    std::map<void*, int> live;  // block -> 1 while owned by the frame
+    for (const HeapCall& call : log) {
+        if (call.kind == 'a' && call.result) live[call.result] = 1;
+        if (call.kind == 'r' && call.result) {
+            if (live[call.block] != 1) return "resized a block it did not own";
+            live[call.block] = 0;
+            live[call.result] = 1;
+        }
+        if (call.kind == 'f') {
+            if (live[call.block] != 1) return "released a block it did not own";
+            live[call.block] = 0;
+        }
+    }
+    for (const auto& [block, owned] : live) {
+        if (owned) return "left a block unreleased";
+    }
+    return "";
+}

@@ -1,0 +1,99 @@
+// The two methods as the host calls them, through the built library and host strings.
+#include <climits>
+#include <random>
+#include <string>
+
+#include "guarded_bytes.h"
+#include "plugin_fixture.h"
+#include "url_model.h"
+
+namespace {
+
+using emulator::Host;
+using emulator::HostStringRecord;
+
+class URLMethods : public FreshPlugin {
+  protected:
+    void SetUp() override {
+        FreshPlugin::SetUp();
+        Start();
+    }
+    void TearDown() override {
+        EXPECT_EQ(Host().strings_made, Host().strings_freed) << "every host string is freed";
+        FreshPlugin::TearDown();
+    }
+
+    // Calls the method on a host record the test builds itself, then frees the result.
+    std::string CallOnRecord(const char* method, HostStringRecord* argument) {
+        HostStringRecord* result = emulator::CallMethod(*emulator::FindMethod(method), argument);
+        EXPECT_NE(result, nullptr);
+        std::string bytes = emulator::StringBytes(result);
+        emulator::FreeString(result);
+        return bytes;
+    }
+};
+
+TEST_F(URLMethods, EncodeAndDecodeHostStrings) {
+    const struct {
+        const char* method;
+        std::string argument;
+        std::string result;
+    } cases[] = {
+        {"URLCharEncode", "a b&c=d/e?f", "a%20b%26c%3Dd%2Fe%3Ff"},
+        {"URLCharEncode", std::string("a\0b", 3), "a%00b"},
+        {"URLCharEncode", "", ""},
+        {"URLCharDecode", "%%41", "T1"},
+        {"URLCharDecode", "a%00b", std::string("a\0b", 3)},
+        {"URLCharDecode", "ab%4", "ab%4"},
+        {"URLCharDecode", "", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Call(c.method, c.argument), c.result) << c.method << " " << c.argument;
+}
+
+TEST_F(URLMethods, DecodeGivesBackWhatEncodeWasGiven) {
+    std::mt19937 random(11);
+    for (int length : {0, 1, 255, 1019, 4096, 1 << 20}) {
+        std::string argument(static_cast<size_t>(length), '\0');
+        for (char& c : argument) c = static_cast<char>(random());
+        const std::string encoded = Call("URLCharEncode", argument);
+        EXPECT_EQ(encoded, model::Encode(argument)) << length;
+        EXPECT_EQ(Call("URLCharDecode", encoded), argument) << length;
+    }
+}
+
+TEST_F(URLMethods, ReadANullHandleOrANonPositiveLengthAsTheEmptyString) {
+    for (const char* method : {"URLCharEncode", "URLCharDecode"}) {
+        EXPECT_EQ(CallOnRecord(method, nullptr), "") << method;
+        for (const int32_t length : {0, -1, -1024, INT32_MIN}) {
+            HostStringRecord* s = emulator::NewString("abc", 3);
+            s->length = length;
+            EXPECT_EQ(CallOnRecord(method, s), "") << method << " " << length;
+            s->length = 3;
+            EXPECT_EQ(emulator::StringBytes(s), "abc") << "the argument is unchanged";
+            emulator::FreeString(s);
+        }
+    }
+}
+
+TEST_F(URLMethods, NeverReadAtOrPastTheArgumentsLength) {
+    std::string all_bytes;
+    for (int b = 0; b < 256; ++b) all_bytes += static_cast<char>(b);
+    std::mt19937 random(5);
+    std::string arguments[2101];
+    for (int length = 0; length <= 2100; ++length) {
+        std::string& a = arguments[length];
+        for (int i = 0; i < length; ++i) a += "%%4a~ x"[random() % 7];
+    }
+    for (const std::string& argument : arguments) {
+        for (const std::string& tail : {std::string(), std::string("%"), std::string("%4"), all_bytes}) {
+            const std::string text = argument + tail;
+            GuardedBytes guarded = MakeGuardedBytes(text);
+            HostStringRecord record = {1, guarded.data - 1, 0, static_cast<int32_t>(guarded.size)};
+            ASSERT_EQ(CallOnRecord("URLCharEncode", &record), model::Encode(text)) << text.size();
+            ASSERT_EQ(CallOnRecord("URLCharDecode", &record), model::Decode(text)) << text.size();
+            FreeGuardedBytes(&guarded);
+        }
+    }
+}
+
+}  // namespace
