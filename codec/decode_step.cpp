@@ -15,8 +15,8 @@ void Append(WorkBuffer* output, unsigned char b) { output->block[output->length+
 
 }  // namespace
 
-extern "C" bool DecodeByteStep(const unsigned char* input, int32_t input_length,
-                               int32_t* position, WorkBuffer* output) {
+extern "C" bool DecodeByteStep(const unsigned char* input, int32_t input_length, int32_t* position,
+                               WorkBuffer* output) {
     const unsigned char b = input[(*position)++];
     if (b != '%') {
         Append(output, b);

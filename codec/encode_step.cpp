@@ -6,8 +6,8 @@
 namespace {
 
 constexpr bool IsUnreservedByte(int b) {
-    return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
-           b == '!' || b == '$' || (b >= '\'' && b <= '.') || b == '_';
+    return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '!' ||
+           b == '$' || (b >= '\'' && b <= '.') || b == '_';
 }
 
 constexpr std::array<bool, 256> BuildUnreservedBytes() {

@@ -86,7 +86,8 @@ void FreeString(HostStringRecord* s) {
 
 std::string StringBytes(const HostStringRecord* s) {
     if (s == nullptr || s->length <= 0) return std::string();
-    return std::string(reinterpret_cast<const char*>(s->buffer + 1), static_cast<size_t>(s->length));
+    return std::string(reinterpret_cast<const char*>(s->buffer + 1),
+                       static_cast<size_t>(s->length));
 }
 
 std::string MethodName(const MethodRecord& record) {

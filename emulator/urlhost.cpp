@@ -88,8 +88,8 @@ int List() {
 int Call(const Options& options) {
     const emulator::MethodRecord* record = emulator::FindMethod(options.method);
     if (record == nullptr) {
-        return Fail("no method '" + options.method + "'; the plugin registered: " +
-                    RegisteredNames());
+        return Fail("no method '" + options.method +
+                    "'; the plugin registered: " + RegisteredNames());
     }
     std::string argument = options.text;
     if (options.from_stdin) {

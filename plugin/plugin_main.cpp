@@ -22,7 +22,8 @@ PLUGIN_EXPORT void REALPluginMain(EntryResolver resolver) {
 }
 
 #if !defined(_WIN32)
-// The second export name of the same routine.
+// The second export name of the same routine; the host looks for this spelling too.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 PLUGIN_EXPORT void _REALPluginMain(EntryResolver resolver) __attribute__((alias("REALPluginMain")));
 #endif
 

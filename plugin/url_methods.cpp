@@ -10,8 +10,8 @@ void* BuildResultString(const unsigned char* bytes, int32_t count) {
 }
 
 HostString RunMethod(HostString theStr, ByteStep step) {
-    return static_cast<HostString>(RunMethodFrame(HostStringBytes(theStr), HostStringLength(theStr),
-                                                  step, BuildResultString));
+    return static_cast<HostString>(
+        RunMethodFrame(HostStringBytes(theStr), HostStringLength(theStr), step, BuildResultString));
 }
 
 // Registration order is the order of this table. The host may keep these addresses.

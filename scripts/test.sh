@@ -7,6 +7,8 @@ source scripts/packages.sh
 scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${NATIVE_PACKAGES[@]}" \
     "${LINUX32_PACKAGES[@]}" "${WIN32_PACKAGES[@]}"
 
+scripts/lint.sh
+
 presets=("$@")
 [ ${#presets[@]} -gt 0 ] || presets=(native linux32 win32)
 jobs=$(nproc)

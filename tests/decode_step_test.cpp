@@ -17,26 +17,40 @@ struct DecodeCase {
 };
 
 void ExpectDecodes(const DecodeCase* begin, const DecodeCase* end) {
-    for (const DecodeCase* c = begin; c != end; ++c) EXPECT_EQ(Decode(c->input), c->output) << c->input;
+    for (const DecodeCase* c = begin; c != end; ++c) {
+        EXPECT_EQ(Decode(c->input), c->output) << c->input;
+    }
 }
 
 TEST(DecodeByteStep, GivesTheBytesOfTheWorkedEscapes) {
     const DecodeCase cases[] = {
-        {"%41", "A"},   {"%4a", "J"},       {"%4A", "J"},       {"%e9", "\xE9"},
-        {"%E9", "\xE9"}, {"%ff", "\xFF"},    {"%FF", "\xFF"},    {"%00", Bytes("\0", 1)},
-        {"%25", "%"},   {"%zz", "S"},       {"%G1", "\x01"},    {"%g1", "\x01"},
-        {"%1G", " "},   {"%/:", "\xD3"},    {"% 1", "\x01"},    {"%%%", "U"},
+        {"%41", "A"},    {"%4a", "J"},    {"%4A", "J"},    {"%e9", "\xE9"},
+        {"%E9", "\xE9"}, {"%ff", "\xFF"}, {"%FF", "\xFF"}, {"%00", Bytes("\0", 1)},
+        {"%25", "%"},    {"%zz", "S"},    {"%G1", "\x01"}, {"%g1", "\x01"},
+        {"%1G", " "},    {"%/:", "\xD3"}, {"% 1", "\x01"}, {"%%%", "U"},
     };
     ExpectDecodes(std::begin(cases), std::end(cases));
 }
 
 TEST(DecodeByteStep, CopiesPlainBytesAndCutShortEscapesUnchanged) {
     const DecodeCase cases[] = {
-        {"", ""},          {"abc", "abc"},   {"a+b", "a+b"},   {"x%41", "xA"},
-        {"%2b", "+"},      {"%2B", "+"},     {"%", "%"},       {"ab%", "ab%"},
-        {"%4", "%4"},      {"ab%4", "ab%4"}, {"%a", "%a"},     {"%%", "%%"},
-        {"%%41", "T1"},    {"%2541", "%41"}, {"%252", "%2"},
-        {"a%00b", Bytes("a\0b", 3)},         {Bytes("a\0b", 3), Bytes("a\0b", 3)},
+        {"", ""},
+        {"abc", "abc"},
+        {"a+b", "a+b"},
+        {"x%41", "xA"},
+        {"%2b", "+"},
+        {"%2B", "+"},
+        {"%", "%"},
+        {"ab%", "ab%"},
+        {"%4", "%4"},
+        {"ab%4", "ab%4"},
+        {"%a", "%a"},
+        {"%%", "%%"},
+        {"%%41", "T1"},
+        {"%2541", "%41"},
+        {"%252", "%2"},
+        {"a%00b", Bytes("a\0b", 3)},
+        {Bytes("a\0b", 3), Bytes("a\0b", 3)},
     };
     ExpectDecodes(std::begin(cases), std::end(cases));
 }

@@ -13,8 +13,9 @@ std::string Byte(int b) { return std::string(1, static_cast<char>(b)); }
 TEST(EncodeByteStep, CopiesTheSeventyThreeUnreservedBytesAndEscapesEveryOther) {
     ASSERT_EQ(model::kUnreserved.size(), 73u);
     for (int b = 0; b < 256; ++b) {
-        const std::string expected =
-            model::IsUnreserved(static_cast<unsigned char>(b)) ? Byte(b) : model::Escape(static_cast<unsigned char>(b));
+        const std::string expected = model::IsUnreserved(static_cast<unsigned char>(b))
+                                         ? Byte(b)
+                                         : model::Escape(static_cast<unsigned char>(b));
         EXPECT_EQ(Encode(Byte(b)), expected) << "byte " << b;
     }
 }

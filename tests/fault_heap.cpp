@@ -12,8 +12,8 @@ CodecHeap saved_heap;
 
 bool FailsNow() {
     ++active->calls;
-    return active->fail_at > 0 &&
-           (active->calls == active->fail_at || (active->persistent && active->calls > active->fail_at));
+    return active->fail_at > 0 && (active->calls == active->fail_at ||
+                                   (active->persistent && active->calls > active->fail_at));
 }
 
 void* Allocate(size_t size) {

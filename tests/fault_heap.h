@@ -6,10 +6,10 @@
 #include <vector>
 
 struct HeapCall {
-    char kind;       // 'a' allocate, 'r' resize, 'f' release
-    size_t size;     // requested size; 0 for a release
-    void* block;     // the block passed in (resize, release)
-    void* result;    // the block handed back; null when the call failed
+    char kind;     // 'a' allocate, 'r' resize, 'f' release
+    size_t size;   // requested size; 0 for a release
+    void* block;   // the block passed in (resize, release)
+    void* result;  // the block handed back; null when the call failed
 };
 
 // Countdown to the failing call: allocate and resize calls count, releases never fail.

@@ -18,8 +18,9 @@ inline BuiltResult* CaptureSlot() {
 inline void* CaptureResult(const unsigned char* bytes, int32_t count) {
     BuiltResult* slot = CaptureSlot();
     slot->from_null = bytes == nullptr;
-    slot->bytes = count > 0 ? std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count))
-                            : std::string();
+    slot->bytes =
+        count > 0 ? std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count))
+                  : std::string();
     return slot;
 }
 
@@ -32,5 +33,9 @@ inline BuiltResult RunFrame(ByteStep step, const std::string& input) {
                     static_cast<int32_t>(input.size()));
 }
 
-inline std::string Encode(const std::string& input) { return RunFrame(EncodeByteStep, input).bytes; }
-inline std::string Decode(const std::string& input) { return RunFrame(DecodeByteStep, input).bytes; }
+inline std::string Encode(const std::string& input) {
+    return RunFrame(EncodeByteStep, input).bytes;
+}
+inline std::string Decode(const std::string& input) {
+    return RunFrame(DecodeByteStep, input).bytes;
+}

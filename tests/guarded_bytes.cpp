@@ -1,7 +1,7 @@
 #include "guarded_bytes.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -44,7 +44,7 @@ GuardedBytes MakeGuardedBytes(const std::string& bytes) {
     auto* region = static_cast<unsigned char*>(MapPages(readable + page));
     if (region == nullptr || !ProtectPage(region + readable, page)) std::abort();
     unsigned char* data = region + readable - bytes.size();
-    if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
+    std::copy(bytes.begin(), bytes.end(), data);
     return GuardedBytes{data, bytes.size(), region, readable + page};
 }
 

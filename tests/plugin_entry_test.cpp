@@ -13,7 +13,8 @@ using emulator::kRegisterPluginVersion;
 
 const char kEncodeDeclaration[] = "URLCharEncode(theStr as String) as String";
 const char kDecodeDeclaration[] = "URLCharDecode(theStr as String) as String";
-const std::vector<std::string> kFullStart = {"version 5", std::string("method ") + kEncodeDeclaration,
+const std::vector<std::string> kFullStart = {"version 5",
+                                             std::string("method ") + kEncodeDeclaration,
                                              std::string("method ") + kDecodeDeclaration};
 
 using PluginEntry = FreshPlugin;

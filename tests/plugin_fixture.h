@@ -24,8 +24,9 @@ class FreshPlugin : public ::testing::Test {
         static int copies = 0;
         const std::filesystem::path built = emulator::DefaultPluginPath();
         copy = built;
-        copy.replace_filename(built.stem().string() + "-test-" + std::to_string(CURRENT_PROCESS_ID) +
-                              "-" + std::to_string(++copies) + built.extension().string());
+        copy.replace_filename(built.stem().string() + "-test-" +
+                              std::to_string(CURRENT_PROCESS_ID) + "-" + std::to_string(++copies) +
+                              built.extension().string());
         std::filesystem::copy_file(built, copy, std::filesystem::copy_options::overwrite_existing);
         std::string error;
         ASSERT_TRUE(emulator::LoadPlugin(copy.string(), &plugin, &error)) << error;

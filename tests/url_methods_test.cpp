@@ -47,7 +47,9 @@ TEST_F(URLMethods, EncodeAndDecodeHostStrings) {
         {"URLCharDecode", "ab%4", "ab%4"},
         {"URLCharDecode", "", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(Call(c.method, c.argument), c.result) << c.method << " " << c.argument;
+    for (const auto& c : cases) {
+        EXPECT_EQ(Call(c.method, c.argument), c.result) << c.method << " " << c.argument;
+    }
 }
 
 TEST_F(URLMethods, DecodeGivesBackWhatEncodeWasGiven) {
@@ -85,7 +87,8 @@ TEST_F(URLMethods, NeverReadAtOrPastTheArgumentsLength) {
         for (int i = 0; i < length; ++i) a += "%%4a~ x"[random() % 7];
     }
     for (const std::string& argument : arguments) {
-        for (const std::string& tail : {std::string(), std::string("%"), std::string("%4"), all_bytes}) {
+        for (const std::string& tail :
+             {std::string(), std::string("%"), std::string("%4"), all_bytes}) {
             const std::string text = argument + tail;
             GuardedBytes guarded = MakeGuardedBytes(text);
             HostStringRecord record = {1, guarded.data - 1, 0, static_cast<int32_t>(guarded.size)};

@@ -11,7 +11,9 @@ namespace model {
 inline const std::string kUnreserved =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!$'()*+,-._";
 
-inline bool IsUnreserved(unsigned char b) { return kUnreserved.find(static_cast<char>(b)) != std::string::npos; }
+inline bool IsUnreserved(unsigned char b) {
+    return kUnreserved.find(static_cast<char>(b)) != std::string::npos;
+}
 
 inline std::string Escape(unsigned char b) {
     char text[4];
