@@ -73,6 +73,13 @@ TEST_F(PluginEntry, CachesAFoundRegistrationEntryAndRetriesAMissingOne) {
     EXPECT_EQ(Lookups(kRegisterPluginVersion), 4) << "looked up at every start";
 }
 
+TEST_F(PluginEntry, AcceptsANullResolverAndRegistersNothing) {
+    plugin.main(nullptr);
+    EXPECT_TRUE(Host().events.empty());
+    Start();
+    EXPECT_EQ(Host().events, kFullStart) << "a later start with a real resolver still works";
+}
+
 TEST_F(PluginEntry, StartedAgainThroughAnotherResolverRepeatsEveryStepWithTheCachedEntries) {
     Start(0);
     EXPECT_EQ(Call("URLCharEncode", "a b"), "a%20b");
