@@ -1,6 +1,6 @@
 # The Debian packages each job needs; sourced by the job scripts.
 # shellcheck shell=bash
 BUILD_PACKAGES=(cmake ninja-build g++ binutils)
-NATIVE_PACKAGES=(googletest)
-LINUX32_PACKAGES=(g++-multilib)
+NATIVE_PACKAGES=(googletest libasan8 libubsan1 libtsan2)
+LINUX32_PACKAGES=(g++-multilib lib32asan8 lib32ubsan1 valgrind libc6-dbg:i386)
 WIN32_PACKAGES=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386)

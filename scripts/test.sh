@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test of every preset: native, linux32 and win32 (under Wine).
+# Builds and runs every test of every preset: native, linux32 (also under valgrind), win32
+# (under Wine) and the sanitizer builds asan, asan32 and tsan.
 # Usage: scripts/test.sh [PRESET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,7 +11,7 @@ scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${NATIVE_PACKAGES[@]}" \
 scripts/lint.sh
 
 presets=("$@")
-[ ${#presets[@]} -gt 0 ] || presets=(native linux32 win32)
+[ ${#presets[@]} -gt 0 ] || presets=(native linux32 win32 asan asan32 tsan)
 jobs=$(nproc)
 for preset in "${presets[@]}"; do
     echo "== $preset"

@@ -3,48 +3,41 @@
 #include <cstdlib>
 #include <map>
 
-#include "../codec/url_codec.h"
-
 namespace {
 
 FaultHeap* active = nullptr;
-CodecHeap saved_heap;
 
 bool FailsNow() {
     ++active->calls;
-    return active->fail_at > 0 && (active->calls == active->fail_at ||
-                                   (active->persistent && active->calls > active->fail_at));
+    const bool fails =
+        active->fail_at > 0 && (active->calls == active->fail_at ||
+                                (active->persistent && active->calls > active->fail_at));
+    if (fails) ++active->failures;
+    return fails;
 }
 
-void* Allocate(size_t size) {
+}  // namespace
+
+void* FaultHeapAllocate(size_t size) {
+    if (active == nullptr) return std::malloc(size);
     void* block = FailsNow() ? nullptr : std::malloc(size);
     active->log.push_back({'a', size, nullptr, block});
     return block;
 }
 
-void* Resize(void* block, size_t size) {
+void* FaultHeapResize(void* block, size_t size) {
+    if (active == nullptr) return std::realloc(block, size);
     void* moved = FailsNow() ? nullptr : std::realloc(block, size);
     active->log.push_back({'r', size, block, moved});
     return moved;
 }
 
-void Release(void* block) {
-    active->log.push_back({'f', 0, block, nullptr});
+void FaultHeapRelease(void* block) {
+    if (active != nullptr) active->log.push_back({'f', 0, block, nullptr});
     std::free(block);
 }
 
-}  // namespace
-
-void InstallFaultHeap(FaultHeap* heap) {
-    if (active == nullptr) saved_heap = codec_heap;
-    active = heap;
-    codec_heap = CodecHeap{Allocate, Resize, Release};
-}
-
-void RemoveFaultHeap() {
-    codec_heap = saved_heap;
-    active = nullptr;
-}
+void ActivateFaultHeap(FaultHeap* heap) { active = heap; }
 
 std::string DescribeHeapLog(const std::vector<HeapCall>& log) {
     std::string text;

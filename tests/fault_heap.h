@@ -1,4 +1,5 @@
-// A heap for the method frame that logs every call and fails a chosen one.
+// A heap that logs every call and fails chosen ones, for the method frame in-process or for the
+// plugin file's own heap imports.
 #pragma once
 
 #include <cstddef>
@@ -18,8 +19,16 @@ struct FaultHeap {
     int fail_at = 0;
     bool persistent = false;
     int calls = 0;
+    int failures = 0;  // calls failed on purpose
     std::vector<HeapCall> log;
 };
+
+// The routines that serve the active FaultHeap, with the signatures of malloc, realloc and free.
+void* FaultHeapAllocate(size_t size);
+void* FaultHeapResize(void* block, size_t size);
+void FaultHeapRelease(void* block);
+// Makes heap the one the routines serve; null hands calls straight to the standard heap.
+void ActivateFaultHeap(FaultHeap* heap);
 
 // Routes the codec's heap through heap until RemoveFaultHeap.
 void InstallFaultHeap(FaultHeap* heap);

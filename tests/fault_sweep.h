@@ -1,0 +1,79 @@
+// The allocation fault sweep shared by the in-process and the end-to-end suites: the table of
+// arguments and the loop that fails each heap call of a clean run in turn.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fault_heap.h"
+
+struct SweepArgument {
+    const char* name;
+    bool null_handle;  // the argument is a null handle rather than these bytes
+    std::string bytes;
+};
+
+inline std::string RepeatText(const std::string& unit, size_t length) {
+    std::string text;
+    while (text.size() < length) text += unit;
+    text.resize(length);
+    return text;
+}
+
+// Each capacity step of the frame, and long arguments of each kind for both methods.
+inline std::vector<SweepArgument> SweepArguments() {
+    return {
+        {"empty", false, ""},
+        {"null handle", true, ""},
+        {"short", false, "a b%41"},
+        {"1018 bytes", false, std::string(1018, 'a')},
+        {"1019 bytes", false, std::string(1019, 'a')},
+        {"2043 bytes", false, std::string(2043, 'a')},
+        {"5000 plain bytes", false, RepeatText("plain_Text-0.9", 5000)},
+        {"5000 bytes that encoding escapes", false, RepeatText(" %/?~\xE9\x00", 5000)},
+        {"5001 bytes of escapes", false, RepeatText("%E9%41%2b%00", 5001)},
+        {"5000 mixed bytes", false, RepeatText("a%41 b%zz+%%~\xC3", 5000)},
+        {"5000 bytes cut short", false, RepeatText("x%2", 4998) + "%4"},
+    };
+}
+
+// Totals over every sweep of one suite, printed when the suite ends.
+struct SweepTotals {
+    long runs = 0;
+    long failures = 0;
+};
+
+// One call of a method under heap; it checks its own result and its argument.
+typedef std::function<void(const std::string& context)> SweepCall;
+
+// Counts the heap calls of a clean run of call, then reruns it failing the k-th call for every
+// k, once transiently and once persistently, and checks the heap log after every run.
+inline void SweepHeapFaults(FaultHeap* heap, const std::string& name, const SweepCall& call,
+                            SweepTotals* totals) {
+    *heap = FaultHeap{};
+    call(name + ", clean");
+    const int clean_calls = heap->calls;
+    ASSERT_GT(clean_calls, 0) << name << ": the heap was not called";
+    for (const bool persistent : {false, true}) {
+        for (int k = 1; k <= clean_calls; ++k) {
+            const std::string context = name + (persistent ? ", persistent" : ", transient") +
+                                        " failure at call " + std::to_string(k);
+            *heap = FaultHeap{k, persistent, 0, 0, {}};
+            call(context);
+            EXPECT_GE(heap->failures, 1) << context;
+            EXPECT_EQ(HeapLogFaults(heap->log), "")
+                << context << ": " << DescribeHeapLog(heap->log);
+            totals->runs += 1;
+            totals->failures += heap->failures;
+        }
+    }
+}
+
+inline void PrintSweepTotals(const char* suite, const SweepTotals& totals) {
+    std::printf("fault sweep (%s): %ld runs, %ld injected failures\n", suite, totals.runs,
+                totals.failures);
+}
