@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test of every preset: native, linux32 and win32 (under Wine).
+# Builds and runs every test of every preset: native, linux32 and win32 (under Wine); without
+# PRESET arguments it then fuzzes each harness for 60 s (scripts/fuzz.sh).
 # Usage: scripts/test.sh [PRESET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,3 +19,4 @@ for preset in "${presets[@]}"; do
     cmake --build --preset "$preset" -j "$jobs"
     ctest --preset "$preset" -j "$jobs"
 done
+[ $# -gt 0 ] || scripts/fuzz.sh
