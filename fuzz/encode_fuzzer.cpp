@@ -1,15 +1,11 @@
 // Fuzzes URLCharEncode: checks the output's length and alphabet, and compares it with the model.
-#include <cstring>
-
 #include "../tests/url_model.h"
 #include "fuzz_checks.h"
 
 namespace {
 
-// Upper-case hexadecimal digits, the only ones an escape may hold.
-constexpr const char* kUpperHexDigits = "0123456789ABCDEF";
-
-bool IsUpperHexDigit(char c) { return c != '\0' && std::strchr(kUpperHexDigits, c) != nullptr; }
+// The only digits an escape may hold.
+bool IsUpperHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
 // True when every byte is unreserved or starts a '%' and two upper-case hexadecimal digits.
 bool HoldsOnlyEncodedBytes(const std::string& out) {
