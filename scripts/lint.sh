@@ -12,7 +12,7 @@ fi
 clang-format --dry-run --Werror "${sources[@]}"
 
 cmake --preset native >/dev/null
-mapfile -t units < <(printf '%s\n' "${sources[@]}" | grep '\.cpp$' | grep -v '^fuzz/')
+mapfile -t units < <(printf '%s\n' "${sources[@]}" | grep '\.cpp$')
 report=$(clang-tidy -p build/native --quiet "${units[@]}" 2>&1 || true)
 if grep -q 'error:' <<<"$report"; then
     grep -v 'warnings generated' <<<"$report" >&2

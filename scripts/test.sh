@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test of every preset: native, linux32 (also under valgrind), win32
-# (under Wine) and the sanitizer builds asan, asan32 and tsan.
+# (under Wine) and the sanitizer builds asan, asan32 and tsan; without PRESET arguments it then
+# fuzzes each harness for 60 s (scripts/fuzz.sh).
 # Usage: scripts/test.sh [PRESET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,3 +20,4 @@ for preset in "${presets[@]}"; do
     cmake --build --preset "$preset" -j "$jobs"
     ctest --preset "$preset" -j "$jobs"
 done
+[ $# -gt 0 ] || scripts/fuzz.sh

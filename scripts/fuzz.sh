@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer harnesses and fuzzes each for a bounded time, on a copy of its seed corpus
+# in the build tree; fails when any harness crashes or breaks a property.
+# Usage: scripts/fuzz.sh [SECONDS]   (seconds per harness, default 60)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+if [ $# -gt 1 ] || ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
+    echo "fuzz: SECONDS must be one positive whole number" >&2
+    echo "usage: scripts/fuzz.sh [SECONDS]" >&2
+    exit 2
+fi
+source scripts/packages.sh
+scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${NATIVE_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
+
+harnesses=(encode decode round_trip)
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --target "${harnesses[@]/%/_fuzzer}"
+
+# Fuzzes one harness; its log, grown corpus and any failing input stay in build/fuzz/work.
+fuzz_one() {
+    local harness=$1 work=build/fuzz/work/$1 runs
+    rm -rf "$work" && mkdir -p "$work/corpus" "$work/artifacts" &&
+        cp fuzz/corpus/"$harness"/* "$work/corpus/" || return 1
+    if ! build/fuzz/bin/"${harness}"_fuzzer -max_total_time="$seconds" -max_len=8192 \
+        -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$work/corpus" \
+        >"$work/fuzz.log" 2>&1; then
+        tail -n 30 "$work/fuzz.log" >&2
+        echo "fuzz: $harness failed; its input is in $work/artifacts/" >&2
+        return 1
+    fi
+    if ! runs=$(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$work/fuzz.log"); then
+        echo "fuzz: $harness gave no run count; see $work/fuzz.log" >&2
+        return 1
+    fi
+    echo "fuzz: $harness: $runs"
+}
+
+passed=0
+failed=0
+for harness in "${harnesses[@]}"; do
+    if fuzz_one "$harness"; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+done
+echo "fuzz: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
