@@ -1,16 +1,8 @@
 # Runs one urlhost command and checks its exit code, its exact output and its message.
 # cmake -DEXPECT_CODE=N [-DEXPECT_OUT=text] [-DEXPECT_ERR=regex] [-DINPUT=text] -P cli_case.cmake -- COMMAND...
 # In EXPECT_OUT and INPUT, \n and \r stand for newline and carriage return.
-set(command "")
-set(after_separator OFF)
-math(EXPR last "${CMAKE_ARGC} - 1")
-foreach(i RANGE ${last})
-  if(after_separator)
-    list(APPEND command "${CMAKE_ARGV${i}}")
-  elseif(CMAKE_ARGV${i} STREQUAL "--")
-    set(after_separator ON)
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/script_command.cmake)
+command_after_separator(command)
 
 function(unescape var)
   string(REPLACE "\\n" "\n" text "${${var}}")
