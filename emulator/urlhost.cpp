@@ -46,7 +46,7 @@ constexpr char kHelp[] =
     "                   URLCharDecode(theStr as String) as String\n"
     "  --help, -h     print this help\n"
     "                   $ urlhost --help\n"
-    "  --version      print the version of urlhost, which is that of the plugin beside it\n"
+    "  --version      print the version of urlhost and of the plugin built with it\n"
     "                   $ urlhost --version\n"
     "                   urlhost " URLHOST_VERSION
     "\n"
