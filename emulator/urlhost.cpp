@@ -1,7 +1,6 @@
 // urlhost: loads the plugin into the stand-in host and calls one of its methods from the
 // command line, or lists what it registered.
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -17,12 +16,46 @@ namespace {
 
 constexpr int kFailure = 2;
 
-constexpr char kUsage[] =
-    "usage: urlhost [--plugin PATH] METHOD TEXT   print METHOD(TEXT) and a newline\n"
-    "       urlhost [--plugin PATH] METHOD -      read raw bytes from standard input,\n"
-    "                                             write the raw result bytes\n"
-    "       urlhost [--plugin PATH] --list        print the interface version and the\n"
-    "                                             registered declarations\n";
+constexpr char kSynopsis[] =
+    "usage: urlhost [--plugin PATH] [--hex] METHOD TEXT\n"
+    "       urlhost [--plugin PATH] [--hex] METHOD -\n"
+    "       urlhost [--plugin PATH] --list\n"
+    "       urlhost --help | --version\n";
+
+constexpr char kHelp[] =
+    "\n"
+    "Loads the plugin as the host does, lets it register its methods and calls one of them.\n"
+    "\n"
+    "  METHOD TEXT    print METHOD(TEXT) and a newline\n"
+    "                   $ urlhost URLCharEncode 'a b'\n"
+    "                   a%20b\n"
+    "  METHOD -       read the argument's bytes from standard input and write the result's\n"
+    "                 bytes, unchanged and without a newline\n"
+    "                   $ printf 'a\\r\\n' | urlhost URLCharEncode -\n"
+    "                   a%0D%0A\n"
+    "  --hex          print the result as hex instead: two upper-case digits per byte,\n"
+    "                 separated by spaces, and a newline; binary results stay readable\n"
+    "                   $ urlhost --hex URLCharDecode 'a%00b%FF'\n"
+    "                   61 00 62 FF\n"
+    "  --plugin PATH  load the plugin at PATH instead of the one beside urlhost\n"
+    "                   $ urlhost --plugin Plugins/URLCharCodec.dll --list\n"
+    "  --list         print the interface version the plugin gave and its declarations\n"
+    "                   $ urlhost --list\n"
+    "                   interface version 5\n"
+    "                   URLCharEncode(theStr as String) as String\n"
+    "                   URLCharDecode(theStr as String) as String\n"
+    "  --help, -h     print this help\n"
+    "                   $ urlhost --help\n"
+    "  --version      print the version of urlhost and of the plugin built with it\n"
+    "                   $ urlhost --version\n"
+    "                   urlhost " URLHOST_VERSION
+    "\n"
+    "\n"
+    "Exit status: 0 on success; 2 on bad arguments, a plugin that cannot be loaded or has no\n"
+    "REALPluginMain, an unknown METHOD, or a method that returns no string.\n";
+
+constexpr char kHelpHint[] = "'urlhost --help' shows each option with an example\n";
+constexpr char kVersion[] = "urlhost " URLHOST_VERSION "\n";
 
 int Fail(const std::string& message) {
     std::cerr << "urlhost: " << message << "\n";
@@ -32,39 +65,92 @@ int Fail(const std::string& message) {
 struct Options {
     std::string plugin = emulator::DefaultPluginPath();
     bool list = false;
+    bool hex = false;
+    bool help = false;
+    bool version = false;
     std::string method;
     std::string text;
     bool from_stdin = false;
 };
 
+// Sets the flag that arg names; false when arg is no flag.
+bool SetFlag(const std::string& arg, Options* options) {
+    if (arg == "--list") {
+        options->list = true;
+    } else if (arg == "--hex") {
+        options->hex = true;
+    } else if (arg == "--help" || arg == "-h") {
+        options->help = true;
+    } else if (arg == "--version") {
+        options->version = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The fault in a set of otherwise well-formed arguments, or empty when they fit together.
+std::string CombinationFault(const Options& options, int argc, int operands) {
+    if (options.help || options.version) {
+        return argc == 2 ? "" : "--help and --version take no other arguments";
+    }
+    if (options.list) {
+        if (operands > 0) return "--list takes no METHOD";
+        return options.hex ? "--hex applies to a METHOD call, not to --list" : "";
+    }
+    return operands == 2 ? "" : "need METHOD and TEXT";
+}
+
+// Takes arg as METHOD, then as TEXT; false with a message when it is neither.
+bool TakeOperand(const std::string& arg, Options* options, int* operands, std::string* message) {
+    if (*operands == 0 && arg.rfind('-', 0) == 0) {
+        *message = "unknown option '" + arg + "'";
+        return false;
+    }
+    if (*operands == 2) {
+        *message = "unexpected argument '" + arg + "'";
+        return false;
+    }
+    if (*operands == 0) {
+        options->method = arg;
+    } else {
+        options->text = arg;
+        options->from_stdin = arg == "-";
+    }
+    ++*operands;
+    return true;
+}
+
 // Fills options from argv; false with a message on bad arguments.
 bool ParseArguments(int argc, char** argv, Options* options, std::string* message) {
-    int positional = 0;
+    int operands = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--plugin") {
-            if (++i == argc) {
-                *message = "--plugin needs a PATH";
-                return false;
-            }
+        if (SetFlag(arg, options)) continue;
+        if (arg != "--plugin") {
+            if (!TakeOperand(arg, options, &operands, message)) return false;
+        } else if (++i < argc) {
             options->plugin = argv[i];
-        } else if (arg == "--list") {
-            options->list = true;
-        } else if (positional == 0) {
-            options->method = arg;
-            ++positional;
-        } else if (positional == 1) {
-            options->from_stdin = arg == "-";
-            options->text = arg;
-            ++positional;
         } else {
-            *message = "unexpected argument '" + arg + "'";
+            *message = "--plugin needs a PATH";
             return false;
         }
     }
-    const bool ok = options->list ? positional == 0 : positional == 2;
-    if (!ok) *message = options->list ? "--list takes no METHOD" : "need METHOD and TEXT";
-    return ok;
+    *message = CombinationFault(*options, argc, operands);
+    return message->empty();
+}
+
+// Writes bytes as two upper-case hex digits each, separated by spaces, and a newline.
+void WriteHex(const std::string& bytes) {
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (!text.empty()) text += ' ';
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 0x0F];
+    }
+    std::cout << text << "\n";
 }
 
 std::string RegisteredNames() {
@@ -98,8 +184,12 @@ int Call(const Options& options) {
     bool null_result = false;
     const std::string result = emulator::CallMethodOnBytes(*record, argument, &null_result);
     if (null_result) return Fail(options.method + " returned no string");
-    std::cout.write(result.data(), static_cast<std::streamsize>(result.size()));
-    if (!options.from_stdin) std::cout << "\n";
+    if (options.hex) {
+        WriteHex(result);
+    } else {
+        std::cout.write(result.data(), static_cast<std::streamsize>(result.size()));
+        if (!options.from_stdin) std::cout << "\n";
+    }
     std::cout.flush();
     return std::cout ? 0 : Fail("cannot write the result");
 }
@@ -114,13 +204,13 @@ int main(int argc, char** argv) {
 #endif
     Options options;
     std::string message;
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::cout << kUsage;
-        return 0;
-    }
     if (!ParseArguments(argc, argv, &options, &message)) {
-        std::cerr << "urlhost: " << message << "\n" << kUsage;
+        std::cerr << "urlhost: " << message << "\n" << kSynopsis << kHelpHint;
         return kFailure;
+    }
+    if (options.help || options.version) {
+        std::cout << (options.help ? std::string(kSynopsis) + kHelp : kVersion);
+        return 0;
     }
     emulator::Plugin plugin{};
     if (!emulator::LoadPlugin(options.plugin, &plugin, &message)) return Fail(message);

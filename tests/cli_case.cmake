@@ -1,16 +1,10 @@
-# Runs one urlhost command and checks its exit code, its exact output and its message.
-# cmake -DEXPECT_CODE=N [-DEXPECT_OUT=text] [-DEXPECT_ERR=regex] [-DINPUT=text] -P cli_case.cmake -- COMMAND...
+# Runs one urlhost command and checks its exit code, its output (exact, or by a regex) and its
+# message.
+# cmake -DEXPECT_CODE=N [-DEXPECT_OUT=text] [-DEXPECT_OUT_MATCH=regex] [-DEXPECT_ERR=regex]
+#       [-DINPUT=text] -P cli_case.cmake -- COMMAND...
 # In EXPECT_OUT and INPUT, \n and \r stand for newline and carriage return.
-set(command "")
-set(after_separator OFF)
-math(EXPR last "${CMAKE_ARGC} - 1")
-foreach(i RANGE ${last})
-  if(after_separator)
-    list(APPEND command "${CMAKE_ARGV${i}}")
-  elseif(CMAKE_ARGV${i} STREQUAL "--")
-    set(after_separator ON)
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/script_command.cmake)
+command_after_separator(command)
 
 function(unescape var)
   string(REPLACE "\\n" "\n" text "${${var}}")
@@ -47,6 +41,9 @@ if(DEFINED EXPECT_OUT)
   if(NOT out_hex STREQUAL expected_hex)
     message(FATAL_ERROR "output [${out}] (${out_hex}), expected [${EXPECT_OUT}] (${expected_hex})\nstderr: ${err}")
   endif()
+endif()
+if(DEFINED EXPECT_OUT_MATCH AND NOT out MATCHES "${EXPECT_OUT_MATCH}")
+  message(FATAL_ERROR "output [${out}] does not match [${EXPECT_OUT_MATCH}]")
 endif()
 if(DEFINED EXPECT_ERR AND NOT err MATCHES "${EXPECT_ERR}")
   message(FATAL_ERROR "message [${err}] does not match [${EXPECT_ERR}]")
