@@ -29,12 +29,8 @@ unsigned PercentSignMask(__m128i block) {
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('%'))));
 }
 
-}  // namespace
-
-extern "C" {
-
-bool DecodeByteStep(const unsigned char* input, int32_t input_length, int32_t* position,
-                    WorkBuffer* output) {
+bool DecodeOneStep(const unsigned char* input, int32_t input_length, int32_t* position,
+                   WorkBuffer* output) {
     const unsigned char b = input[(*position)++];
     if (b != '%') {
         Append(output, b);
@@ -56,10 +52,20 @@ bool DecodeByteStep(const unsigned char* input, int32_t input_length, int32_t* p
     return true;
 }
 
+}  // namespace
+
+extern "C" {
+
+// The exported steps call the local one, which the run step can inline.
+bool DecodeByteStep(const unsigned char* input, int32_t input_length, int32_t* position,
+                    WorkBuffer* output) {
+    return DecodeOneStep(input, input_length, position, output);
+}
+
 bool DecodeRunStep(const unsigned char* input, int32_t input_length, int32_t* position,
                    WorkBuffer* output) {
-    return codec::RunStepsUntilGrowth<DecodeByteStep>(input, input_length, position, output,
-                                                      PercentSignMask);
+    return codec::RunStepsUntilGrowth<DecodeOneStep>(input, input_length, position, output,
+                                                     PercentSignMask);
 }
 
 }  // extern "C"

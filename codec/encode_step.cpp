@@ -17,7 +17,7 @@ struct EncodedByte {
     unsigned char bytes[4];
 };
 
-constexpr EncodedByte EncodeOneByte(int b) {
+constexpr EncodedByte EncodingOf(int b) {
     constexpr char kUpperHexDigits[] = "0123456789ABCDEF";
     const auto byte = static_cast<unsigned char>(b);
     if (IsUnreservedByte(b)) return {{byte, 0, 0, 1}};
@@ -27,7 +27,7 @@ constexpr EncodedByte EncodeOneByte(int b) {
 
 constexpr std::array<EncodedByte, 256> BuildEncodedBytes() {
     std::array<EncodedByte, 256> table{};
-    for (int b = 0; b < 256; ++b) table[static_cast<size_t>(b)] = EncodeOneByte(b);
+    for (int b = 0; b < 256; ++b) table[static_cast<size_t>(b)] = EncodingOf(b);
     return table;
 }
 
@@ -55,24 +55,30 @@ unsigned EscapedByteMask(__m128i block) {
     return ~static_cast<unsigned>(_mm_movemask_epi8(unreserved)) & 0xFFFFu;
 }
 
-}  // namespace
-
-extern "C" {
-
 // Writes all four bytes of the entry: the frame keeps at least six free, and the bytes past
 // the count lie beyond the output length.
-bool EncodeByteStep(const unsigned char* input, int32_t /*input_length*/, int32_t* position,
-                    WorkBuffer* output) {
+bool EncodeOneByte(const unsigned char* input, int32_t /*input_length*/, int32_t* position,
+                   WorkBuffer* output) {
     const EncodedByte& encoded = kEncodedBytes[input[(*position)++]];
     std::memcpy(output->block + output->length, encoded.bytes, sizeof encoded.bytes);
     output->length += encoded.bytes[3];
     return true;
 }
 
+}  // namespace
+
+extern "C" {
+
+// The exported steps call the local one, which the run step can inline.
+bool EncodeByteStep(const unsigned char* input, int32_t input_length, int32_t* position,
+                    WorkBuffer* output) {
+    return EncodeOneByte(input, input_length, position, output);
+}
+
 bool EncodeRunStep(const unsigned char* input, int32_t input_length, int32_t* position,
                    WorkBuffer* output) {
-    return codec::RunStepsUntilGrowth<EncodeByteStep>(input, input_length, position, output,
-                                                      EscapedByteMask);
+    return codec::RunStepsUntilGrowth<EncodeOneByte>(input, input_length, position, output,
+                                                     EscapedByteMask);
 }
 
 }  // extern "C"

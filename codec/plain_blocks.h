@@ -42,21 +42,27 @@ int32_t CopyPlainBlocks(const unsigned char* input, int32_t input_left, WorkBuff
 // Runs step over the input for as many passes as the frame would run it without a growth, each
 // pass where the frame's growth and end tests would let it run: plain blocks in one copy, and
 // the next block's worth of bytes one step at a time. Returns false when step ended the loop.
+// Works on local copies of the position and the buffer, which the output bytes cannot alias.
 template <ByteStep step, typename SpecialMask>
 bool RunStepsUntilGrowth(const unsigned char* input, int32_t input_length, int32_t* position,
                          WorkBuffer* output, SpecialMask special_mask) {
-    while (*position < input_length && RoomBeforeGrowth(output) > 0) {
+    int32_t at = *position;
+    WorkBuffer buffer = *output;
+    bool goes_on = true;
+    while (goes_on && at < input_length && RoomBeforeGrowth(&buffer) > 0) {
         const int32_t copied =
-            CopyPlainBlocks(input + *position, input_length - *position, output, special_mask);
-        *position += copied;
-        output->length += copied;
+            CopyPlainBlocks(input + at, input_length - at, &buffer, special_mask);
+        at += copied;
+        buffer.length += copied;
         const int32_t stepped_end =
-            input_length - *position < kBlockBytes ? input_length : *position + kBlockBytes;
-        while (*position < stepped_end && RoomBeforeGrowth(output) > 0) {
-            if (!step(input, input_length, position, output)) return false;
+            input_length - at < kBlockBytes ? input_length : at + kBlockBytes;
+        while (goes_on && at < stepped_end && RoomBeforeGrowth(&buffer) > 0) {
+            goes_on = step(input, input_length, &at, &buffer);
         }
     }
-    return true;
+    *position = at;
+    output->length = buffer.length;
+    return goes_on;
 }
 
 }  // namespace codec
