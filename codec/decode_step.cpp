@@ -1,22 +1,36 @@
 // The decoding byte step: turns each escape into its byte and validates nothing.
+#include <array>
+
+#include "plain_blocks.h"
 #include "url_codec.h"
 
 namespace {
 
-// The value of c as a hexadecimal digit: 0-15 for "0"-"9", "A"-"F" and "a"-"f", and a fixed
-// 8-bit value for every other byte, so that any two bytes after a percent sign decode.
-unsigned char HexDigitValue(unsigned char c) {
-    const unsigned char u = c & 0xDF;
-    if (u < 0x1A) return u & 0x0F;
+constexpr unsigned char HexDigitValue(int c) {
+    const int u = c & 0xDF;
+    if (u < 0x1A) return static_cast<unsigned char>(u & 0x0F);
     return static_cast<unsigned char>(u - 0x37);
 }
 
+constexpr std::array<unsigned char, 256> BuildHexDigitValues() {
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 256; ++c) table[static_cast<size_t>(c)] = HexDigitValue(c);
+    return table;
+}
+
+// Every byte's value as a hexadecimal digit: 0-15 for "0"-"9", "A"-"F" and "a"-"f", and a
+// fixed 8-bit value for every other byte, so that any two bytes after a percent sign decode.
+constexpr std::array<unsigned char, 256> kHexDigitValues = BuildHexDigitValues();
+
 void Append(WorkBuffer* output, unsigned char b) { output->block[output->length++] = b; }
 
-}  // namespace
+// Bit i set when byte i of the block is a percent sign.
+unsigned PercentSignMask(__m128i block) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('%'))));
+}
 
-extern "C" bool DecodeByteStep(const unsigned char* input, int32_t input_length, int32_t* position,
-                               WorkBuffer* output) {
+bool DecodeOneStep(const unsigned char* input, int32_t input_length, int32_t* position,
+                   WorkBuffer* output) {
     const unsigned char b = input[(*position)++];
     if (b != '%') {
         Append(output, b);
@@ -33,6 +47,25 @@ extern "C" bool DecodeByteStep(const unsigned char* input, int32_t input_length,
         return false;
     }
     const unsigned char second = input[(*position)++];
-    Append(output, static_cast<unsigned char>((HexDigitValue(first) << 4) + HexDigitValue(second)));
+    Append(output,
+           static_cast<unsigned char>((kHexDigitValues[first] << 4) + kHexDigitValues[second]));
     return true;
 }
+
+}  // namespace
+
+extern "C" {
+
+// The exported steps call the local one, which the run step can inline.
+bool DecodeByteStep(const unsigned char* input, int32_t input_length, int32_t* position,
+                    WorkBuffer* output) {
+    return DecodeOneStep(input, input_length, position, output);
+}
+
+bool DecodeRunStep(const unsigned char* input, int32_t input_length, int32_t* position,
+                   WorkBuffer* output) {
+    return codec::RunStepsUntilGrowth<DecodeOneStep>(input, input_length, position, output,
+                                                     PercentSignMask);
+}
+
+}  // extern "C"

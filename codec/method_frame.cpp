@@ -7,8 +7,6 @@ namespace {
 
 constexpr int32_t kInitialCapacity = 1024;
 constexpr int32_t kGrowthStep = 1024;
-// Free bytes kept past the output so that a step, which appends at most three, need not test.
-constexpr int32_t kHeadroom = 5;
 
 // Called at each use, so that whatever the process binds malloc, realloc and free to is honoured.
 void* StandardAllocate(size_t size) { return std::malloc(size); }
@@ -57,7 +55,7 @@ void* RunMethodFrame(const unsigned char* input, int32_t input_length, ByteStep 
 
     int32_t position = 0;
     for (;;) {
-        if (buffer.length + kHeadroom >= buffer.capacity && !GrowWorkBuffer(&buffer)) {
+        if (buffer.length + kWorkBufferHeadroom >= buffer.capacity && !GrowWorkBuffer(&buffer)) {
             buffer.length = 0;
             break;
         }

@@ -14,6 +14,10 @@ struct WorkBuffer {
     int32_t length;    // output bytes written so far
 };
 
+// Free bytes kept past the output: the frame grows the block when length + headroom reaches
+// the capacity, so that a byte step, which appends at most three, need not test for room.
+constexpr int32_t kWorkBufferHeadroom = 5;
+
 // The heap the frame uses. Defaults to the standard library's malloc, realloc and free;
 // tests swap in a heap that counts calls and fails chosen ones.
 struct CodecHeap {
@@ -26,6 +30,8 @@ extern CodecHeap codec_heap;
 // One step of a method. Runs only while input is left (*position < input_length) and at least
 // six bytes of the block are free; consumes input from *position on, never at or beyond
 // input_length, and appends at most three bytes. Returns false when the loop must end.
+// A run step stands for several byte steps in a row, each run only where the frame's growth
+// and end tests would have let it run, so the frame makes the same heap calls either way.
 typedef bool (*ByteStep)(const unsigned char* input, int32_t input_length, int32_t* position,
                          WorkBuffer* output);
 
@@ -52,5 +58,12 @@ bool EncodeByteStep(const unsigned char* input, int32_t input_length, int32_t* p
 // Decodes one byte or one escape; a cut-short escape at the end is copied and ends the loop.
 bool DecodeByteStep(const unsigned char* input, int32_t input_length, int32_t* position,
                     WorkBuffer* output);
+
+// The run steps the handlers use: EncodeByteStep and DecodeByteStep repeated up to the next
+// growth or the end of the input, with the bytes that need no change copied in blocks.
+bool EncodeRunStep(const unsigned char* input, int32_t input_length, int32_t* position,
+                   WorkBuffer* output);
+bool DecodeRunStep(const unsigned char* input, int32_t input_length, int32_t* position,
+                   WorkBuffer* output);
 
 }  // extern "C"

@@ -26,9 +26,9 @@ const MethodRecord kMethodRecords[] = {
 
 extern "C" {
 
-HostString URLCharEncodeHandler(HostString theStr) { return RunMethod(theStr, EncodeByteStep); }
+HostString URLCharEncodeHandler(HostString theStr) { return RunMethod(theStr, EncodeRunStep); }
 
-HostString URLCharDecodeHandler(HostString theStr) { return RunMethod(theStr, DecodeByteStep); }
+HostString URLCharDecodeHandler(HostString theStr) { return RunMethod(theStr, DecodeRunStep); }
 
 void RegisterPluginMethods() {
     for (const MethodRecord& record : kMethodRecords) RegisterOneMethod(&record);

@@ -33,9 +33,6 @@ inline BuiltResult RunFrame(ByteStep step, const std::string& input) {
                     static_cast<int32_t>(input.size()));
 }
 
-inline std::string Encode(const std::string& input) {
-    return RunFrame(EncodeByteStep, input).bytes;
-}
-inline std::string Decode(const std::string& input) {
-    return RunFrame(DecodeByteStep, input).bytes;
-}
+// The methods as the handlers run them.
+inline std::string Encode(const std::string& input) { return RunFrame(EncodeRunStep, input).bytes; }
+inline std::string Decode(const std::string& input) { return RunFrame(DecodeRunStep, input).bytes; }

@@ -1,0 +1,60 @@
+#include "bench_data.h"
+
+#include <random>
+
+#include "../tests/url_model.h"
+
+namespace bench {
+
+const char* const kDataKindNames[kDataKindCount] = {"plain", "url", "binary", "escaped"};
+
+namespace {
+
+// The bytes one in ten URL-like bytes is drawn from: separators that the encoder escapes.
+const std::string kUrlSeparators = " /?=&:#%";
+
+std::string RandomText(DataKind kind, size_t size) {
+    std::mt19937 random(static_cast<unsigned>(kind) * 7919u + 1u);
+    std::string text(size, '\0');
+    for (char& c : text) {
+        const uint32_t draw = random();
+        if (kind == kBinary || kind == kAllEscaped) {
+            c = static_cast<char>(1 + draw % 255);
+        } else if (kind == kUrlText && draw % 10 == 0) {
+            c = kUrlSeparators[(draw / 10) % kUrlSeparators.size()];
+        } else {
+            c = model::kUnreserved[(draw / 10) % model::kUnreserved.size()];
+        }
+    }
+    return text;
+}
+
+// The first size bytes of encoded, with an escape that the cut would split replaced by 'a's.
+std::string CutAtEscape(std::string encoded, size_t size) {
+    encoded.resize(size, 'a');
+    const size_t last_percent = encoded.rfind('%');
+    if (last_percent != std::string::npos && last_percent + 3 > size) {
+        encoded.replace(last_percent, std::string::npos, size - last_percent, 'a');
+    }
+    return encoded;
+}
+
+}  // namespace
+
+std::string EncodeArgument(DataKind kind, size_t size) {
+    return kind == kAllEscaped ? std::string() : RandomText(kind, size);
+}
+
+std::string DecodeArgument(DataKind kind, size_t size) {
+    if (kind == kAllEscaped) {
+        std::string escapes;
+        for (char c : RandomText(kBinary, size / 3 + 1)) {
+            escapes += model::Escape(static_cast<unsigned char>(c));
+        }
+        return CutAtEscape(escapes, size);
+    }
+    // Every input byte gives at least one encoded byte, so size input bytes are enough.
+    return CutAtEscape(model::Encode(RandomText(kind, size)), size);
+}
+
+}  // namespace bench

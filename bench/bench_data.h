@@ -1,0 +1,24 @@
+// The arguments the benchmarks run on: four kinds of data at any size, made from a fixed seed so
+// that every run and every implementation sees the same bytes.
+#pragma once
+
+#include <string>
+
+namespace bench {
+
+enum DataKind { kPlainText, kUrlText, kBinary, kAllEscaped, kDataKindCount };
+
+// Short names used in benchmark names: "plain", "url", "binary", "escaped".
+extern const char* const kDataKindNames[kDataKindCount];
+
+// The argument of URLCharEncode for a kind: text of the 73 bytes copied unchanged; text in which
+// about one byte in ten needs escaping; random bytes from 1 to 255 (no zero byte, so that
+// NUL-terminated peers can run on them). kAllEscaped is for decoding only and gives "".
+std::string EncodeArgument(DataKind kind, size_t size);
+
+// The argument of URLCharDecode for a kind: the encoded form of the kind's text, cut to size at an
+// escape's start and padded with plain bytes, so that it is valid for every peer; kAllEscaped is
+// "%XX" for random bytes, nothing else.
+std::string DecodeArgument(DataKind kind, size_t size);
+
+}  // namespace bench

@@ -1,0 +1,89 @@
+// Throughput of both methods against the plain reference, the peers and memcpy, on every kind of
+// data and size; and the whole call through the stand-in host with the built plugin.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "bench_data.h"
+#include "host_emulator.h"
+#include "implementations.h"
+
+namespace {
+
+constexpr size_t kArgumentSizes[] = {16, 256, 4096, 65536, 1048576};
+constexpr size_t kWholeCallSizes[] = {16, 256};
+
+void RunCall(benchmark::State& state, bench::MethodCall call, const std::string& argument) {
+    for (auto _ : state) benchmark::DoNotOptimize(call(argument));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * argument.size()));
+}
+
+// Names read "encode/url/boost/65536": method, kind of data, implementation, argument size.
+void RegisterMethod(const char* method, bool decode) {
+    for (int kind = 0; kind < bench::kDataKindCount; ++kind) {
+        if (!decode && kind == bench::kAllEscaped) continue;
+        for (const size_t size : kArgumentSizes) {
+            const auto data = static_cast<bench::DataKind>(kind);
+            const std::string argument =
+                decode ? bench::DecodeArgument(data, size) : bench::EncodeArgument(data, size);
+            for (int i = 0; i < bench::kImplementationCount; ++i) {
+                const bench::Implementation& impl = bench::kImplementations[i];
+                const std::string name = std::string(method) + "/" + bench::kDataKindNames[kind] +
+                                         "/" + impl.name + "/" + std::to_string(size);
+                benchmark::RegisterBenchmark(name.c_str(), RunCall,
+                                             decode ? impl.decode : impl.encode, argument);
+            }
+        }
+    }
+}
+
+void RunHostCall(benchmark::State& state, const emulator::MethodRecord* record,
+                 const std::string& argument) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(emulator::CallMethodOnBytes(*record, argument, nullptr));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * argument.size()));
+}
+
+// Names read "call/encode/plain/16"; false with a message when the plugin cannot be started.
+bool RegisterWholeCalls() {
+    emulator::Plugin plugin{};
+    std::string error;
+    if (!emulator::LoadPlugin(emulator::DefaultPluginPath(), &plugin, &error)) {
+        std::fprintf(stderr, "url_bench: %s\n", error.c_str());
+        return false;
+    }
+    emulator::StartPlugin(plugin, 0);
+    for (const bool decode : {false, true}) {
+        const char* method = decode ? "URLCharDecode" : "URLCharEncode";
+        const emulator::MethodRecord* record = emulator::FindMethod(method);
+        if (record == nullptr) {
+            std::fprintf(stderr, "url_bench: the plugin registered no %s\n", method);
+            return false;
+        }
+        for (const bench::DataKind kind : {bench::kPlainText, bench::kUrlText}) {
+            for (const size_t size : kWholeCallSizes) {
+                const std::string name = std::string("call/") + (decode ? "decode/" : "encode/") +
+                                         bench::kDataKindNames[kind] + "/" + std::to_string(size);
+                benchmark::RegisterBenchmark(
+                    name.c_str(), RunHostCall, record,
+                    decode ? bench::DecodeArgument(kind, size) : bench::EncodeArgument(kind, size));
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RegisterMethod("encode", false);
+    RegisterMethod("decode", true);
+    if (!RegisterWholeCalls()) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
