@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
 # Checks that every C++ source is formatted and clean under clang-tidy; --fix reformats.
+# Each unit is checked with the compile commands of the build it belongs to: native, or win32
+# for the Windows-only ones.
 # Usage: scripts/lint.sh [--fix]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/ensure-packages.sh clang-format clang-tidy cmake ninja-build googletest
+if [ $# -gt 1 ] || { [ $# -eq 1 ] && [ "$1" != --fix ]; }; then
+    echo "usage: scripts/lint.sh [--fix]" >&2
+    exit 2
+fi
+source scripts/packages.sh
+scripts/ensure-packages.sh clang-format clang-tidy "${BUILD_PACKAGES[@]}" \
+    "${NATIVE_PACKAGES[@]}" g++-mingw-w64-i686
 
 mapfile -t sources < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.h')
 if [ "${1:-}" = --fix ]; then
@@ -12,8 +20,32 @@ fi
 clang-format --dry-run --Werror "${sources[@]}"
 
 cmake --preset native >/dev/null
-mapfile -t units < <(printf '%s\n' "${sources[@]}" | grep '\.cpp$')
-report=$(clang-tidy -p build/native --quiet "${units[@]}" 2>&1 || true)
+cmake --preset win32 >/dev/null
+# clang reads the mingw build's commands with the target and the system headers of mingw's g++.
+win32_args=(--extra-arg=--target=i686-w64-mingw32)
+while read -r dir; do
+    win32_args+=("--extra-arg=-isystem$dir")
+done < <(i686-w64-mingw32-g++-posix -xc++ -E -v /dev/null 2>&1 |
+    sed -n '/^#include <...>/,/^End of search list/p' | grep '^ /')
+
+in_build() { grep -qF "\"file\": \"$PWD/$2\"" "build/$1/compile_commands.json"; }
+native_units=()
+win32_units=()
+for unit in $(printf '%s\n' "${sources[@]}" | grep '\.cpp$'); do
+    if in_build native "$unit"; then
+        native_units+=("$unit")
+    elif in_build win32 "$unit"; then
+        win32_units+=("$unit")
+    else
+        echo "lint: $unit is built by neither the native nor the win32 preset" >&2
+        exit 1
+    fi
+done
+
+report=$(clang-tidy -p build/native --quiet "${native_units[@]}" 2>&1 || true)
+if [ ${#win32_units[@]} -gt 0 ]; then
+    report+=$(clang-tidy -p build/win32 --quiet "${win32_args[@]}" "${win32_units[@]}" 2>&1 || true)
+fi
 if grep -q 'error:' <<<"$report"; then
     grep -v 'warnings generated' <<<"$report" >&2
     echo "lint: clang-tidy found faults" >&2

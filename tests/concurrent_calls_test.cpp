@@ -55,14 +55,16 @@ TEST_F(ConcurrentCalls, GiveTheModelsResultsOnEveryThreadFromTheFirstCallOn) {
     std::atomic<bool> go{false};
     std::vector<int> wrong(kThreads, 0);
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back(CallBothMethods, encode, decode, 100u + static_cast<unsigned>(t), &go,
                              &wrong[static_cast<size_t>(t)]);
     }
     go.store(true);
     for (std::thread& thread : threads) thread.join();
-    for (int t = 0; t < kThreads; ++t)
+    for (int t = 0; t < kThreads; ++t) {
         EXPECT_EQ(wrong[static_cast<size_t>(t)], 0) << "thread " << t;
+    }
     EXPECT_GE(Lookups(emulator::kREALBuildString), 1);
     EXPECT_LE(Lookups(emulator::kREALBuildString), kThreads) << "looked up at most once a thread";
     EXPECT_EQ(Host().strings_made, Host().strings_freed);
