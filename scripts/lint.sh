@@ -42,9 +42,11 @@ for unit in $(printf '%s\n' "${sources[@]}" | grep '\.cpp$'); do
     fi
 done
 
-report=$(clang-tidy -p build/native --quiet "${native_units[@]}" 2>&1 || true)
+# Runs clang-tidy over the units on every core; prints its report.
+tidy() { xargs -P "$(nproc)" -n 2 clang-tidy --quiet "$@" 2>&1 || true; }
+report=$(printf '%s\n' "${native_units[@]}" | tidy -p build/native)
 if [ ${#win32_units[@]} -gt 0 ]; then
-    report+=$(clang-tidy -p build/win32 --quiet "${win32_args[@]}" "${win32_units[@]}" 2>&1 || true)
+    report+=$(printf '%s\n' "${win32_units[@]}" | tidy -p build/win32 "${win32_args[@]}")
 fi
 if grep -q 'error:' <<<"$report"; then
     grep -v 'warnings generated' <<<"$report" >&2

@@ -1,7 +1,8 @@
 # The Debian packages each job needs; sourced by the job scripts.
 # shellcheck shell=bash
-BUILD_PACKAGES=(cmake ninja-build g++ binutils)
-NATIVE_PACKAGES=(googletest libasan8 libubsan1 libtsan2
+BUILD_PACKAGES=(cmake ninja-build g++ binutils googletest)
+# The sanitizer runtimes and the benchmarks' library and peers.
+NATIVE_PACKAGES=(libasan8 libubsan1 libtsan2
     libbenchmark-dev libcurl4-openssl-dev libboost-url1.81-dev liburiparser-dev)
 LINUX32_PACKAGES=(g++-multilib lib32asan8 lib32ubsan1 valgrind libc6-dbg:i386)
 WIN32_PACKAGES=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386)

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${NATIVE_PACKAGES[@]}" "${WIN32_PACKAGES[@]}"
+scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${WIN32_PACKAGES[@]}"
 
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 --target urlhost URLCharCodec >/dev/null
