@@ -19,10 +19,10 @@ inline void Require(bool holds, const char* property) {
 // The two methods over exactly size bytes at data; the codec sees no byte past them, so a
 // read beyond the argument is a heap overflow that the address sanitizer reports.
 inline std::string FuzzEncode(const uint8_t* data, size_t size) {
-    return RunFrame(EncodeByteStep, data, static_cast<int32_t>(size)).bytes;
+    return RunFrame(EncodeRunStep, data, static_cast<int32_t>(size)).bytes;
 }
 inline std::string FuzzDecode(const uint8_t* data, size_t size) {
-    return RunFrame(DecodeByteStep, data, static_cast<int32_t>(size)).bytes;
+    return RunFrame(DecodeRunStep, data, static_cast<int32_t>(size)).bytes;
 }
 
 inline std::string AsText(const uint8_t* data, size_t size) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test of every preset: native, linux32 (also under valgrind), win32
-# (under Wine) and the sanitizer builds asan, asan32 and tsan; without PRESET arguments it then
-# fuzzes each harness for 60 s (scripts/fuzz.sh).
+# (under Wine), and the sanitizer builds win32-ubsan, asan, asan32 and tsan; without PRESET
+# arguments it then fuzzes each harness for 60 s (scripts/fuzz.sh).
 # Usage: scripts/test.sh [PRESET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,7 +12,7 @@ scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${NATIVE_PACKAGES[@]}" \
 scripts/lint.sh
 
 presets=("$@")
-[ ${#presets[@]} -gt 0 ] || presets=(native linux32 win32 asan asan32 tsan)
+[ ${#presets[@]} -gt 0 ] || presets=(native linux32 win32 win32-ubsan asan asan32 tsan)
 jobs=$(nproc)
 for preset in "${presets[@]}"; do
     echo "== $preset"
