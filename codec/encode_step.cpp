@@ -55,14 +55,91 @@ unsigned EscapedByteMask(__m128i block) {
     return ~static_cast<unsigned>(_mm_movemask_epi8(unreserved)) & 0xFFFFu;
 }
 
-// Writes all four bytes of the entry: the frame keeps at least six free, and the bytes past
-// the count lie beyond the output length.
+// Writes b's output at out and returns its end. Writes all four bytes of the entry: the caller
+// keeps room for them, and the bytes past the count lie beyond the output.
+unsigned char* PutEncodedByte(unsigned char* out, unsigned char b) {
+    const EncodedByte& encoded = kEncodedBytes[b];
+    std::memcpy(out, encoded.bytes, sizeof encoded.bytes);
+    return out + encoded.bytes[3];
+}
+
+// PutEncodedByte for a byte known to be escaped, whose output is always three bytes long.
+unsigned char* PutEscapedByte(unsigned char* out, unsigned char b) {
+    std::memcpy(out, kEncodedBytes[b].bytes, sizeof kEncodedBytes[b].bytes);
+    return out + 3;
+}
+
+// The frame keeps at least six bytes free, more than the four that PutEncodedByte writes.
 bool EncodeOneByte(const unsigned char* input, int32_t /*input_length*/, int32_t* position,
                    WorkBuffer* output) {
-    const EncodedByte& encoded = kEncodedBytes[input[(*position)++]];
-    std::memcpy(output->block + output->length, encoded.bytes, sizeof encoded.bytes);
-    output->length += encoded.bytes[3];
+    unsigned char* const out = output->block + output->length;
+    output->length += static_cast<int32_t>(PutEncodedByte(out, input[(*position)++]) - out);
     return true;
+}
+
+using codec::kBlockBytes;
+
+// Room that one block's 16 byte steps need: they append at most 48 bytes, and the block
+// stores that write them reach at most 16 bytes further.
+constexpr int32_t kBlockRoom = 4 * kBlockBytes;
+
+// The count of set bits of a 16-bit mask, without the library call that __builtin_popcount
+// becomes on processors that lack a popcount instruction.
+constexpr int CountBits16(unsigned mask) {
+    mask = mask - ((mask >> 1) & 0x5555u);
+    mask = (mask & 0x3333u) + ((mask >> 2) & 0x3333u);
+    mask = (mask + (mask >> 4)) & 0x0F0Fu;
+    return static_cast<int>((mask + (mask >> 8)) & 0x1Fu);
+}
+
+// Above this many escaped bytes in a block (random bytes have about eleven), a byte step for
+// each byte is faster than a block store for each run between them.
+constexpr int kSparseEscapes = 4;
+
+// The 16 byte steps of the block at input, whose escaped bytes escaped marks (at least one): with
+// few of them, the runs between them go out in block stores and each escaped byte as its "%XX";
+// with many, each byte goes out as its table entry. Reads the block and the 16 bytes after it and
+// writes up to kBlockRoom bytes from out; returns the count of bytes appended.
+int32_t EncodeBlock(const unsigned char* input, unsigned escaped, unsigned char* out) {
+    unsigned char* const start = out;
+    if (CountBits16(escaped) > kSparseEscapes) {
+        for (int32_t i = 0; i < kBlockBytes; ++i) out = PutEncodedByte(out, input[i]);
+        return static_cast<int32_t>(out - start);
+    }
+    int32_t written = 0;  // input bytes of the block already encoded
+    for (; escaped != 0; escaped &= escaped - 1) {
+        const int32_t at = __builtin_ctz(escaped);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(input + written)));
+        out = PutEscapedByte(out + (at - written), input[at]);
+        written = at + 1;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(input + written)));
+    return static_cast<int32_t>(out - start) + kBlockBytes - written;
+}
+
+// Encodes whole blocks while the room holds a block's worst case and the input holds the block
+// and the one after it, which EncodeBlock may read into. Counts in locals, which the output
+// bytes cannot alias.
+int32_t EncodeBlocks(const unsigned char* input, int32_t input_left, WorkBuffer* output) {
+    unsigned char* const out = output->block + output->length;
+    const int32_t last_start = codec::RoomBeforeGrowth(output) - kBlockRoom;
+    int32_t consumed = 0;
+    int32_t appended = 0;
+    while (input_left - consumed >= 2 * kBlockBytes && appended <= last_start) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(input + consumed));
+        const unsigned escaped = EscapedByteMask(block);
+        if (escaped == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + appended), block);
+            appended += kBlockBytes;
+        } else {
+            appended += EncodeBlock(input + consumed, escaped, out + appended);
+        }
+        consumed += kBlockBytes;
+    }
+    output->length += appended;
+    return consumed;
 }
 
 }  // namespace
@@ -77,8 +154,8 @@ bool EncodeByteStep(const unsigned char* input, int32_t input_length, int32_t* p
 
 bool EncodeRunStep(const unsigned char* input, int32_t input_length, int32_t* position,
                    WorkBuffer* output) {
-    return codec::RunStepsUntilGrowth<EncodeOneByte>(input, input_length, position, output,
-                                                     EscapedByteMask);
+    return codec::RunStepsUntilGrowth<EncodeOneByte, EncodeBlocks>(input, input_length, position,
+                                                                   output, EscapedByteMask);
 }
 
 }  // extern "C"

@@ -39,11 +39,16 @@ int32_t CopyPlainBlocks(const unsigned char* input, int32_t input_left, WorkBuff
     return copied;
 }
 
+// Runs a method's byte steps over whole blocks at once, as many as fit before the frame's next
+// growth; returns the count of input bytes consumed and adds what it appends to the length.
+typedef int32_t (*BlockRun)(const unsigned char* input, int32_t input_left, WorkBuffer* output);
+
 // Runs step over the input for as many passes as the frame would run it without a growth, each
-// pass where the frame's growth and end tests would let it run: plain blocks in one copy, and
-// the next block's worth of bytes one step at a time. Returns false when step ended the loop.
-// Works on local copies of the position and the buffer, which the output bytes cannot alias.
-template <ByteStep step, typename SpecialMask>
+// pass where the frame's growth and end tests would let it run: plain blocks in one copy, the
+// method's block run if it has one, and the next block's worth of bytes one step at a time. Returns
+// false when step ended the loop. Works on local copies of the position and the buffer, which the
+// output bytes cannot alias.
+template <ByteStep step, BlockRun block_run = nullptr, typename SpecialMask>
 bool RunStepsUntilGrowth(const unsigned char* input, int32_t input_length, int32_t* position,
                          WorkBuffer* output, SpecialMask special_mask) {
     int32_t at = *position;
@@ -54,6 +59,7 @@ bool RunStepsUntilGrowth(const unsigned char* input, int32_t input_length, int32
             CopyPlainBlocks(input + at, input_length - at, &buffer, special_mask);
         at += copied;
         buffer.length += copied;
+        if constexpr (block_run != nullptr) at += block_run(input + at, input_length - at, &buffer);
         const int32_t stepped_end =
             input_length - at < kBlockBytes ? input_length : at + kBlockBytes;
         while (goes_on && at < stepped_end && RoomBeforeGrowth(&buffer) > 0) {

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Installs whichever of the named Debian packages is missing; does nothing when all are there.
-# Not as root, it prints the install line to run and fails.
+# Not as root, it prints the install line to run and fails. It never removes a package to make
+# room: an install that would, fails.
 # Usage: scripts/ensure-packages.sh PACKAGE...
 set -euo pipefail
 
+# A name without an architecture means the machine's own; dpkg lists each architecture's copy
+# of a package on its own line, the machine's own with or without the suffix.
+native=$(dpkg --print-architecture)
 missing=()
 for package in "$@"; do
-    status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
-    [ "$status" = installed ] || missing+=("$package")
+    copies=$(dpkg-query -W -f='${binary:Package} ${db:Status-Status}\n' "$package" 2>/dev/null || true)
+    grep -qxF -e "$package installed" -e "$package:$native installed" <<<"$copies" ||
+        missing+=("$package")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
@@ -15,7 +20,7 @@ foreign=no
 for package in "${missing[@]}"; do
     case $package in *:i386) foreign=yes ;; esac
 done
-line="apt-get update && apt-get install -y ${missing[*]}"
+line="apt-get update && apt-get install -y --no-remove ${missing[*]}"
 [ $foreign = yes ] && line="dpkg --add-architecture i386 && $line"
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -31,4 +36,4 @@ if [ $foreign = yes ] && ! dpkg --print-foreign-architectures | grep -qx i386; t
 fi
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -q
-apt-get install -y -q "${missing[@]}"
+apt-get install -y -q --no-remove "${missing[@]}"

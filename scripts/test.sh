@@ -20,4 +20,5 @@ for preset in "${presets[@]}"; do
     cmake --build --preset "$preset" -j "$jobs"
     ctest --preset "$preset" -j "$jobs"
 done
+scripts/bench.sh --smoke
 [ $# -gt 0 ] || scripts/fuzz.sh

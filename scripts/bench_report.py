@@ -1,0 +1,202 @@
+#!/usr/bin/env python3
+"""Turns url_bench's JSON into the results section of docs/performance.md and chart data.
+
+Usage: bench_report.py [--check] DOC OUTDIR PRESET=JSON...
+Replaces the text between the results markers of DOC with the tables of every preset, writes
+OUTDIR/chart-PRESET.dat for scripts/bench_chart.gp, and with --check exits 1 when a target
+misses. Benchmark names read "encode/url/boost/65536" and "call/encode/plain/16".
+"""
+import json
+import platform
+import sys
+
+START = "<!-- bench-results:start -->"
+END = "<!-- bench-results:end -->"
+SIZES = [16, 256, 4096, 65536, 1048576]
+TARGET_SIZE = 65536
+PEERS = ["curl", "boost", "uriparser"]
+IMPLEMENTATIONS = ["codec", "reference"] + PEERS + ["memcpy"]
+# The method and kind of data of every throughput benchmark, in the order of the tables.
+CASES = [("encode", "plain"), ("encode", "url"), ("encode", "binary"), ("decode", "plain"),
+         ("decode", "url"), ("decode", "binary"), ("decode", "escaped")]
+# Cases that copy their argument unchanged: the stricter targets.
+COPY_CASES = {("encode", "plain"), ("decode", "plain")}
+
+
+def fail(message):
+    print(f"bench_report: {message}", file=sys.stderr)
+    sys.exit(2)
+
+
+def load_runs(path):
+    """Each benchmark's run by name: the median of the repetitions, or the single run."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            data = json.load(f)
+    except (OSError, ValueError) as error:
+        fail(f"cannot read {path}: {error}")
+    runs = {}
+    for run in data["benchmarks"]:
+        if run["run_type"] == "iteration" or run.get("aggregate_name") == "median":
+            runs[run["run_name"]] = run
+    return data["context"], runs
+
+
+def throughput(runs, method, kind, implementation, size):
+    """Bytes per second, or None when that implementation was not built."""
+    run = runs.get(f"{method}/{kind}/{implementation}/{size}")
+    return run["bytes_per_second"] if run else None
+
+
+def nanoseconds(run):
+    scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[run["time_unit"]]
+    return run["real_time"] * scale
+
+
+def megabytes(rate):
+    return "–" if rate is None else f"{rate / 1e6:,.0f}"
+
+
+def target_row(runs, method, kind):
+    """One row of the targets table and whether it holds."""
+    rate = {name: throughput(runs, method, kind, name, TARGET_SIZE) for name in IMPLEMENTATIONS}
+    if rate["codec"] is None or rate["reference"] is None:
+        fail(f"no 64 KB run of {method}/{kind} for the codec and the reference")
+    peers = [name for name in PEERS if rate[name] is not None]
+    fastest = max(peers, key=lambda name: rate[name])
+    over_reference = rate["codec"] / rate["reference"]
+    over_peer = rate["codec"] / rate[fastest]
+    need_reference, need_peer = (4.0, 3.0) if (method, kind) in COPY_CASES else (1.0, 1.5)
+    holds = over_reference >= need_reference and over_peer >= need_peer
+    row = (f"| {method} {kind} | {megabytes(rate['codec'])} | {megabytes(rate['reference'])} | "
+           f"{fastest} {megabytes(rate[fastest])} | {over_reference:.2f} (≥ {need_reference:g}) | "
+           f"{over_peer:.2f} (≥ {need_peer:g}) | {'pass' if holds else 'MISS'} |")
+    return row, holds
+
+
+def call_cost_row(runs, method, kind):
+    """Time per call of the codec and the reference at 16 B, and whether the codec is no dearer."""
+    codec = runs.get(f"{method}/{kind}/codec/16")
+    reference = runs.get(f"{method}/{kind}/reference/16")
+    if codec is None or reference is None:
+        fail(f"no 16 B run of {method}/{kind} for the codec and the reference")
+    ratio = nanoseconds(codec) / nanoseconds(reference)
+    holds = ratio <= 1.0
+    row = (f"| {method} {kind} | {nanoseconds(codec):.0f} | {nanoseconds(reference):.0f} | "
+           f"{ratio:.2f} (≤ 1) | {'pass' if holds else 'MISS'} |")
+    return row, holds
+
+
+def targets_section(runs):
+    """The targets tables of one preset and the count of targets missed."""
+    lines = ["Throughput on 64 KB arguments, MB/s (10⁶ bytes per second), and the ratios:", "",
+             "| Case | codec | reference | fastest peer | × reference | × fastest peer | |",
+             "|---|---:|---:|---|---:|---:|---|"]
+    missed = 0
+    for method, kind in CASES:
+        row, holds = target_row(runs, method, kind)
+        lines.append(row)
+        missed += not holds
+    lines += ["", "Time per call on 16-byte arguments, ns (the frame's heap calls included):", "",
+              "| Case | codec | reference | codec ÷ reference | |", "|---|---:|---:|---:|---|"]
+    for method, kind in CASES:
+        row, holds = call_cost_row(runs, method, kind)
+        lines.append(row)
+        missed += not holds
+    return lines, missed
+
+
+def throughput_section(runs):
+    header = " | ".join(IMPLEMENTATIONS)
+    lines = ["Throughput at every size, MB/s:", "", f"| Case | size | {header} |",
+             "|---|---:|" + "---:|" * len(IMPLEMENTATIONS)]
+    for method, kind in CASES:
+        for size in SIZES:
+            cells = " | ".join(megabytes(throughput(runs, method, kind, name, size))
+                               for name in IMPLEMENTATIONS)
+            lines.append(f"| {method} {kind} | {size} | {cells} |")
+    return lines
+
+
+def whole_call_section(runs):
+    lines = ["Whole calls through the stand-in host (host strings in and out), ns per call:", "",
+             "| Call | 16 B | 256 B |", "|---|---:|---:|"]
+    for method in ("encode", "decode"):
+        for kind in ("plain", "url"):
+            cells = []
+            for size in (16, 256):
+                run = runs.get(f"call/{method}/{kind}/{size}")
+                cells.append("–" if run is None else f"{nanoseconds(run):.0f}")
+            lines.append(f"| {method} {kind} | {' | '.join(cells)} |")
+    return lines
+
+
+def context_line(context):
+    return (f"Run of {context['date']} on {cpu_model()}, {context['num_cpus']} cores at "
+            f"{context['mhz_per_cpu']} MHz, load average {context['load_avg'][0]:.2f}.")
+
+
+def cpu_model():
+    try:
+        with open("/proc/cpuinfo", encoding="utf-8") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return platform.processor() or "an unnamed processor"
+
+
+def write_chart_data(path, runs):
+    """One block per case: a header row, then one row per size with each implementation's MB/s."""
+    with open(path, "w", encoding="utf-8") as f:
+        for method, kind in CASES:
+            f.write("size " + " ".join(IMPLEMENTATIONS) + "\n")
+            for size in SIZES:
+                rates = [throughput(runs, method, kind, name, size) for name in IMPLEMENTATIONS]
+                f.write(f"{size} " + " ".join("NaN" if r is None else f"{r / 1e6:.3f}"
+                                              for r in rates) + "\n")
+            f.write("\n\n")
+
+
+def preset_section(preset, path, outdir):
+    context, runs = load_runs(path)
+    write_chart_data(f"{outdir}/chart-{preset}.dat", runs)
+    targets, missed = targets_section(runs)
+    lines = [f"### {preset}", "", context_line(context), ""] + targets + [""]
+    lines += throughput_section(runs) + [""] + whole_call_section(runs) + [""]
+    lines += [f"![Throughput against argument size, {preset}](performance-{preset}.png)", ""]
+    return lines, missed
+
+
+def splice(doc, lines):
+    """Replaces the text between the markers of doc with lines."""
+    with open(doc, encoding="utf-8") as f:
+        text = f.read()
+    if START not in text or END not in text:
+        fail(f"{doc} lacks the markers {START} and {END}")
+    before, rest = text.split(START, 1)
+    after = rest.split(END, 1)[1]
+    with open(doc, "w", encoding="utf-8") as f:
+        f.write(before + START + "\n" + "\n".join(lines) + END + after)
+
+
+def main(argv):
+    check = bool(argv) and argv[0] == "--check"
+    args = argv[1:] if check else argv
+    if len(args) < 3 or any("=" not in a for a in args[2:]):
+        fail("usage: bench_report.py [--check] DOC OUTDIR PRESET=JSON...")
+    doc, outdir, pairs = args[0], args[1], [a.split("=", 1) for a in args[2:]]
+    lines, missed = [], 0
+    for preset, path in pairs:
+        section, preset_missed = preset_section(preset, path, outdir)
+        lines += section
+        missed += preset_missed
+    splice(doc, lines)
+    checked = "" if check else " (not checked)"
+    print(f"bench_report: {len(pairs)} preset(s), {missed} target(s) missed{checked}")
+    return 1 if check and missed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
