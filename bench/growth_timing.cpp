@@ -14,7 +14,7 @@
 namespace {
 
 constexpr int kTimedCalls = 3;
-constexpr long kMegabyte = 1024 * 1024;
+constexpr long kMegabyte = 1024L * 1024L;
 
 const char kUsage[] = "usage: url_growth [MEGABYTES...]   (default: 1 16)\n";
 

@@ -21,18 +21,23 @@ else
         "(see above); linux32 is skipped" >&2
 fi
 
+# The JSON, logs and chart data go to work/; the report to out/.
 if [ "${1:-}" = --smoke ]; then
-    out=build/bench-smoke
+    work=build/bench-smoke
+    out=$work
     run_options=(--benchmark_min_time=0.001)
     report_options=()
-    mkdir -p "$out"
+    mkdir -p "$work"
     cp docs/performance.md "$out/"
 else
+    work=build/bench
     out=docs
-    # The median of three runs of each benchmark, their order shuffled so that a slow spell of
-    # the machine spreads over all of them.
-    run_options=(--benchmark_min_time=0.2 --benchmark_repetitions=3
-        --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true)
+    mkdir -p "$work"
+    # The median of three runs of each benchmark. They run in their registered order, so that the
+    # codec and the reference of each case follow each other and meet the heap in the same state,
+    # which sets most of the cost of a 16-byte call.
+    run_options=(--benchmark_min_time=0.3 --benchmark_repetitions=3
+        --benchmark_report_aggregates_only=true)
     report_options=(--check)
 fi
 
@@ -41,11 +46,11 @@ for preset in "${presets[@]}"; do
     name=${preset%-bench}
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" --target url_bench
-    json=build/$preset/url_bench.json
-    echo "bench: running $name, log in build/$preset/url_bench.log"
+    json=$work/$name.json
+    echo "bench: running $name, log in $work/$name.log"
     if ! build/"$preset"/bin/url_bench "${run_options[@]}" --benchmark_out="$json" \
-        --benchmark_out_format=json >"build/$preset/url_bench.log" 2>&1; then
-        tail -n 20 "build/$preset/url_bench.log" >&2
+        --benchmark_out_format=json >"$work/$name.log" 2>&1; then
+        tail -n 20 "$work/$name.log" >&2
         echo "bench: url_bench failed in $preset" >&2
         exit 1
     fi
@@ -53,11 +58,12 @@ for preset in "${presets[@]}"; do
 done
 
 status=0
-python3 scripts/bench_report.py "${report_options[@]}" "$out/performance.md" build \
+python3 scripts/bench_report.py "${report_options[@]}" "$out/performance.md" "$work" \
     "${reports[@]}" || status=$?
+[ "$status" -le 1 ] || exit "$status"
 for report in "${reports[@]}"; do
     name=${report%%=*}
-    gnuplot -e "data='build/chart-$name.dat'; output='$out/performance-$name.png'; preset='$name'" \
+    gnuplot -e "data='$work/chart-$name.dat'; output='$out/performance-$name.png'; preset='$name'" \
         scripts/bench_chart.gp
 done
 [ "$status" -eq 0 ] || echo "bench: a target missed; see $out/performance.md" >&2
