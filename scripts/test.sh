@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test of every preset: native, linux32 (also under valgrind), win32
 # (under Wine), and the sanitizer builds win32-ubsan, asan, asan32 and tsan; without PRESET
-# arguments it then fuzzes each harness for 60 s (scripts/fuzz.sh).
+# arguments it then smoke-runs the benchmarks and fuzzes each harness for 60 s.
 # Usage: scripts/test.sh [PRESET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,5 +20,8 @@ for preset in "${presets[@]}"; do
     cmake --build --preset "$preset" -j "$jobs"
     ctest --preset "$preset" -j "$jobs"
 done
-scripts/bench.sh --smoke
-[ $# -gt 0 ] || scripts/fuzz.sh
+# The whole run also smoke-runs the benchmarks and fuzzes each harness for a bounded time.
+if [ $# -eq 0 ]; then
+    scripts/bench.sh --smoke
+    scripts/fuzz.sh
+fi
