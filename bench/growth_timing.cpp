@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench_data.h"
+#include "built_plugin.h"
 #include "host_emulator.h"
 
 namespace {
@@ -83,19 +84,7 @@ bool ParseSizes(int argc, char** argv, std::vector<long>* sizes) {
 int main(int argc, char** argv) {
     std::vector<long> sizes;
     if (!ParseSizes(argc, argv, &sizes)) return 2;
-    emulator::Plugin plugin{};
-    std::string error;
-    if (!emulator::LoadPlugin(emulator::DefaultPluginPath(), &plugin, &error)) {
-        std::fprintf(stderr, "url_growth: %s\n", error.c_str());
-        return 1;
-    }
-    emulator::StartPlugin(plugin, 0);
-    for (const char* method : {"URLCharEncode", "URLCharDecode"}) {
-        if (emulator::FindMethod(method) == nullptr) {
-            std::fprintf(stderr, "url_growth: the plugin registered no %s\n", method);
-            return 1;
-        }
-    }
+    if (!bench::StartBuiltPlugin("url_growth")) return 1;
     std::printf("fastest of %d calls through the stand-in host, the strings' copies included\n",
                 kTimedCalls);
     for (const long megabytes : sizes) TimeSize(megabytes);

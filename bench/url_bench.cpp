@@ -2,10 +2,10 @@
 // data and size; and the whole call through the stand-in host with the built plugin.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <string>
 
 #include "bench_data.h"
+#include "built_plugin.h"
 #include "host_emulator.h"
 #include "implementations.h"
 
@@ -48,20 +48,10 @@ void RunHostCall(benchmark::State& state, const emulator::MethodRecord* record,
 
 // Names read "call/encode/plain/16"; false with a message when the plugin cannot be started.
 bool RegisterWholeCalls() {
-    emulator::Plugin plugin{};
-    std::string error;
-    if (!emulator::LoadPlugin(emulator::DefaultPluginPath(), &plugin, &error)) {
-        std::fprintf(stderr, "url_bench: %s\n", error.c_str());
-        return false;
-    }
-    emulator::StartPlugin(plugin, 0);
+    if (!bench::StartBuiltPlugin("url_bench")) return false;
     for (const bool decode : {false, true}) {
-        const char* method = decode ? "URLCharDecode" : "URLCharEncode";
-        const emulator::MethodRecord* record = emulator::FindMethod(method);
-        if (record == nullptr) {
-            std::fprintf(stderr, "url_bench: the plugin registered no %s\n", method);
-            return false;
-        }
+        const emulator::MethodRecord* record =
+            emulator::FindMethod(decode ? "URLCharDecode" : "URLCharEncode");
         for (const bench::DataKind kind : {bench::kPlainText, bench::kUrlText}) {
             for (const size_t size : kWholeCallSizes) {
                 const std::string name = std::string("call/") + (decode ? "decode/" : "encode/") +
