@@ -5,15 +5,17 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
 endif()
 
 # Makes every test of the calling directory start after the prefix exists and end before the
-# Wine server is stopped. Does nothing where tests run natively.
+# Wine server is stopped. One setup and one cleanup test serve the whole tree, since two
+# concurrent first starts in one prefix race each other. Does nothing where tests run natively.
 function(wine_fixture_for_directory)
   if(NOT DEFINED WINE_PREFIX)
     return()
   endif()
-  if(NOT TEST wine_prefix)
-    add_test(NAME wine_prefix COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init)
-    add_test(NAME wine_shutdown
-             COMMAND sh -c "WINEPREFIX=\"$0\" wineserver -k; exit 0" ${WINE_PREFIX})
+  get_property(defined GLOBAL PROPERTY URL_WINE_FIXTURE_DEFINED)
+  if(NOT defined)
+    set_property(GLOBAL PROPERTY URL_WINE_FIXTURE_DEFINED TRUE)
+    add_test(NAME wine_prefix COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-prefix.sh start ${WINE_PREFIX})
+    add_test(NAME wine_shutdown COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-prefix.sh stop ${WINE_PREFIX})
     set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine)
     set_tests_properties(wine_shutdown PROPERTIES FIXTURES_CLEANUP wine)
   endif()
