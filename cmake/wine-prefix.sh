@@ -2,17 +2,15 @@
 # wine-prefix.sh start|stop PREFIX. Start creates the prefix and keeps one Wine server up until
 # stop, so that tests running side by side never meet a server that is starting or exiting.
 set -e
-action=$1
+here=$(dirname "$0")
 WINEPREFIX=$2
-WINEDEBUG=-all
-WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
-case $action in
+export WINEPREFIX
+case $1 in
 start)
   mkdir -p "$WINEPREFIX"
   wineserver -p </dev/null >/dev/null 2>&1
   # Wine's services outlive wineboot; their output goes to a log so no test waits on it.
-  if ! wine wineboot --init </dev/null >"$WINEPREFIX/wineboot.log" 2>&1; then
+  if ! "$here/wine-run.sh" "$WINEPREFIX" wineboot --init </dev/null >"$WINEPREFIX/wineboot.log" 2>&1; then
     cat "$WINEPREFIX/wineboot.log" >&2
     exit 1
   fi ;;

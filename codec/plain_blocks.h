@@ -5,6 +5,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "url_codec.h"
@@ -25,8 +26,7 @@ inline int32_t RoomBeforeGrowth(const WorkBuffer* output) {
 template <typename SpecialMask>
 int32_t CopyPlainBlocks(const unsigned char* input, int32_t input_left, WorkBuffer* output,
                         SpecialMask special_mask) {
-    const int32_t limit =
-        input_left < RoomBeforeGrowth(output) ? input_left : RoomBeforeGrowth(output);
+    const int32_t limit = std::min(input_left, RoomBeforeGrowth(output));
     unsigned char* out = output->block + output->length;
     int32_t copied = 0;
     while (copied + kBlockBytes <= limit) {

@@ -16,12 +16,6 @@ struct FrameCase {
     const char* heap_calls;
 };
 
-std::string Repeat(const std::string& unit, int times) {
-    std::string text;
-    for (int i = 0; i < times; ++i) text += unit;
-    return text;
-}
-
 class MethodFrame : public ::testing::Test {
   protected:
     void SetUp() override { InstallFaultHeap(&heap); }

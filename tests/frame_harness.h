@@ -33,6 +33,13 @@ inline BuiltResult RunFrame(ByteStep step, const std::string& input) {
                     static_cast<int32_t>(input.size()));
 }
 
+// unit, times times over: arguments that sit on the frame's growth steps.
+inline std::string Repeat(const std::string& unit, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += unit;
+    return text;
+}
+
 // The methods as the handlers run them.
 inline std::string Encode(const std::string& input) { return RunFrame(EncodeRunStep, input).bytes; }
 inline std::string Decode(const std::string& input) { return RunFrame(DecodeRunStep, input).bytes; }

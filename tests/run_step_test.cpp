@@ -62,12 +62,6 @@ std::string RandomArgument(int length, std::mt19937* random) {
     return text;
 }
 
-std::string Repeat(const std::string& unit, int times) {
-    std::string text;
-    for (int i = 0; i < times; ++i) text += unit;
-    return text;
-}
-
 TEST(RunStep, MatchesThePlainStepOnRandomArgumentsOfEveryLengthUpToTenKilobytes) {
     std::mt19937 random(20261222);
     for (int length = 0; length <= kLongestRandomArgument; ++length) {
