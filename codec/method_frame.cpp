@@ -29,7 +29,7 @@ void TrimWorkBuffer(WorkBuffer* buffer) {
 
 extern "C" {
 
-CodecHeap codec_heap = {StandardAllocate, StandardResize, StandardRelease};
+constinit CodecHeap codec_heap = {StandardAllocate, StandardResize, StandardRelease};
 
 bool NextCapacity(int32_t capacity, int32_t* next) {
     if (capacity > INT32_MAX - kGrowthStep) return false;

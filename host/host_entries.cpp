@@ -11,9 +11,9 @@ typedef void (*PluginRegisterMethodEntry)(const MethodRecord* record);
 typedef HostString (*REALBuildStringEntry)(const unsigned char* bytes, int32_t count);
 
 // Plain words written at first use; relaxed atomics so that racing first calls are well defined.
-std::atomic<EntryResolver> stored_resolver{nullptr};
-std::atomic<void*> PluginRegisterMethodSlot{nullptr};
-std::atomic<void*> REALBuildStringSlot{nullptr};
+constinit std::atomic<EntryResolver> stored_resolver{nullptr};
+constinit std::atomic<void*> PluginRegisterMethodSlot{nullptr};
+constinit std::atomic<void*> REALBuildStringSlot{nullptr};
 
 void* LookUpEntry(const char* name) {
     const EntryResolver resolver = stored_resolver.load(std::memory_order_relaxed);

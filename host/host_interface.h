@@ -22,9 +22,13 @@ struct HostStringRecord {
 // Handle of a host string: null reads as the empty string.
 typedef HostStringRecord* HostString;
 
+// The routine the host calls for each call of a method: takes the argument, which stays the
+// host's, and returns the result string.
+typedef HostString (*MethodHandler)(HostString theStr);
+
 // The record by which one method is registered; the host may keep its address.
 struct MethodRecord {
-    const void* handler;      // HostString (*)(HostString)
+    MethodHandler handler;
     uint32_t reserved;        // always 0
     const char* declaration;  // NUL-terminated declaration in the host language
 };

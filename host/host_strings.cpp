@@ -3,7 +3,7 @@
 
 namespace {
 // What a null handle reads as.
-const unsigned char kEmptyText[1] = {0};
+constexpr unsigned char kEmptyText[1] = {0};
 }  // namespace
 
 extern "C" {

@@ -15,11 +15,9 @@ HostString RunMethod(HostString theStr, ByteStep step) {
 }
 
 // Registration order is the order of this table. The host may keep these addresses.
-const MethodRecord kMethodRecords[] = {
-    {reinterpret_cast<const void*>(URLCharEncodeHandler), 0,
-     "URLCharEncode(theStr as String) as String"},
-    {reinterpret_cast<const void*>(URLCharDecodeHandler), 0,
-     "URLCharDecode(theStr as String) as String"},
+constexpr MethodRecord kMethodRecords[] = {
+    {URLCharEncodeHandler, 0, "URLCharEncode(theStr as String) as String"},
+    {URLCharDecodeHandler, 0, "URLCharDecode(theStr as String) as String"},
 };
 
 }  // namespace

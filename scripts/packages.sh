@@ -5,7 +5,8 @@ BUILD_PACKAGES=(cmake ninja-build g++ binutils googletest)
 NATIVE_PACKAGES=(libasan8 libubsan1 libtsan2
     libbenchmark-dev libcurl4-openssl-dev libboost-url1.81-dev liburiparser-dev)
 LINUX32_PACKAGES=(g++-multilib lib32asan8 lib32ubsan1 valgrind libc6-dbg:i386)
-WIN32_PACKAGES=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386)
+WIN32_PACKAGES=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
+    strip-nondeterminism)
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 # The report of scripts/bench.sh: ratios and table in Python, the chart in gnuplot.
 BENCH_PACKAGES=(python3 gnuplot-nox)

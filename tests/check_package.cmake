@@ -1,7 +1,7 @@
 # Builds the release archive with CPack, unpacks it, and fails unless it holds exactly the DLL,
-# the README and the CHANGELOG in one folder, and the stand-in host loads the unpacked DLL and
-# calls a method of it. The unpacked DLL's version resource is checked as well.
-# cmake -DCPACK=... -DCONFIG=CPackConfig.cmake -DNAME=... -DVERSION=... -DWINDRES=...
+# the README and the CHANGELOG in one folder, the DLL being the one built, and the stand-in host
+# loads the unpacked DLL and calls a method of it. Its version resource is checked as well.
+# cmake -DCPACK=... -DCONFIG=CPackConfig.cmake -DBUILT_DLL=... -DNAME=... -DVERSION=... -DWINDRES=...
 #       -DDESCRIPTION=... -P check_package.cmake -- URLHOST-COMMAND...
 include(${CMAKE_CURRENT_LIST_DIR}/script_command.cmake)
 command_after_separator(urlhost)
@@ -31,6 +31,11 @@ if(NOT contents STREQUAL expected)
 endif()
 
 set(plugin ${unpacked}/${folder}/${NAME}.dll)
+file(SHA256 ${plugin} packed_sum)
+file(SHA256 ${BUILT_DLL} built_sum)
+if(NOT packed_sum STREQUAL built_sum)
+  message(FATAL_ERROR "${archive} holds another ${NAME}.dll than ${BUILT_DLL}")
+endif()
 function(expect_output expected)
   execute_process(COMMAND ${urlhost} --plugin ${plugin} ${ARGN} OUTPUT_VARIABLE out
                   ERROR_VARIABLE err RESULT_VARIABLE code)
