@@ -1,5 +1,6 @@
 # The Debian packages each job needs; sourced by the job scripts.
 # shellcheck shell=bash
+# shellcheck disable=SC2034  # the arrays are read by the scripts that source this file
 BUILD_PACKAGES=(cmake ninja-build g++ binutils googletest)
 # The sanitizer runtimes and the benchmarks' library and peers.
 NATIVE_PACKAGES=(libasan8 libubsan1 libtsan2
