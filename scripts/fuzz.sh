@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer harnesses and fuzzes each for a bounded time, on a copy of its seed corpus
-# in the build tree; fails when any harness crashes or breaks a property.
+# Builds the libFuzzer harnesses and fuzzes them side by side for a bounded time, each on a copy
+# of its seed corpus in the build tree; fails when any harness crashes or breaks a property.
 # Usage: scripts/fuzz.sh [SECONDS]   (seconds per harness, default 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,10 +36,18 @@ fuzz_one() {
     echo "fuzz: $harness: $runs"
 }
 
+# The harnesses fuzz side by side, each on a core of its own; their reports follow in order.
+mkdir -p build/fuzz/work
+pids=()
+for harness in "${harnesses[@]}"; do
+    fuzz_one "$harness" >"build/fuzz/work/$harness.report" 2>&1 &
+    pids+=($!)
+done
 passed=0
 failed=0
-for harness in "${harnesses[@]}"; do
-    if fuzz_one "$harness"; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+for i in "${!harnesses[@]}"; do
+    if wait "${pids[$i]}"; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+    cat "build/fuzz/work/${harnesses[$i]}.report"
 done
 echo "fuzz: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
