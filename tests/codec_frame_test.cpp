@@ -77,7 +77,7 @@ TEST_F(MethodFrame, ReturnsTheEmptyStringAndReleasesOnceAfterAnyMemoryFailure) {
         {"trim after growth", std::string(2043, 'a'), 4, "a1024 r2048 r3072 r2043! f", false},
     };
     for (const auto& c : cases) {
-        heap = FaultHeap{c.fail_at, false, 0, 0, {}};
+        heap = FaultHeap{.fail_at = c.fail_at};
         const std::string argument = c.input;
         const BuiltResult result = RunFrame(EncodeByteStep, argument);
         EXPECT_EQ(result.bytes, "") << c.name;

@@ -63,7 +63,7 @@ inline void SweepHeapFaults(FaultHeap* heap, const std::string& name, const Swee
         for (int k = 1; k <= clean_calls; ++k) {
             const std::string context = name + (persistent ? ", persistent" : ", transient") +
                                         " failure at call " + std::to_string(k);
-            *heap = FaultHeap{k, persistent, 0, 0, {}};
+            *heap = FaultHeap{.fail_at = k, .persistent = persistent};
             call(context);
             EXPECT_GE(heap->failures, 1) << context;
             EXPECT_EQ(HeapLogFaults(heap->log), "")

@@ -1,11 +1,10 @@
-// The fault sweep on the built plugin file: its own heap imports are pointed at the fault heap,
-// and the methods are called through the stand-in host.
+// The fault sweep on the built plugin file: its own heap imports are taken over by the fault
+// heap, and the methods are called through the stand-in host.
 #include <cstring>
 #include <string>
 
 #include "fault_heap.h"
 #include "fault_sweep.h"
-#include "heap_redirect.h"
 #include "plugin_fixture.h"
 #include "url_model.h"
 
@@ -14,9 +13,6 @@ namespace {
 using emulator::Host;
 using emulator::HostStringRecord;
 
-constexpr emulator::HeapRoutines kFaultHeapRoutines = {FaultHeapAllocate, FaultHeapResize,
-                                                       FaultHeapRelease};
-
 class PluginFaultSweep : public FreshPlugin {
   protected:
     static void TearDownTestSuite() { PrintSweepTotals("plugin file", totals); }
@@ -24,14 +20,10 @@ class PluginFaultSweep : public FreshPlugin {
         FreshPlugin::SetUp();
         Start();
         std::string error;
-        ASSERT_TRUE(
-            emulator::RedirectModuleHeap(plugin.module, kFaultHeapRoutines, &redirect, &error))
-            << error;
-        ActivateFaultHeap(&heap);
+        ASSERT_TRUE(InstallPluginFaultHeap(plugin.module, &heap, &error)) << error;
     }
     void TearDown() override {
-        ActivateFaultHeap(nullptr);
-        EXPECT_TRUE(emulator::RestoreModuleHeap(redirect));
+        EXPECT_TRUE(RemovePluginFaultHeap());
         EXPECT_EQ(Host().strings_made, Host().strings_freed) << "every host string is freed";
         FreshPlugin::TearDown();
     }
@@ -41,7 +33,6 @@ class PluginFaultSweep : public FreshPlugin {
 
     static SweepTotals totals;
     FaultHeap heap;
-    emulator::HeapRedirect redirect{};
 };
 SweepTotals PluginFaultSweep::totals;
 
@@ -53,17 +44,16 @@ std::string Snapshot(const HostStringRecord* s) {
     return text;
 }
 
-TEST_F(PluginFaultSweep, ACleanCallMakesTheFramesHeapCallsThroughTheRedirectedImports) {
+TEST_F(PluginFaultSweep, ACleanCallMakesTheFramesHeapCallsThroughTheTakenOverImports) {
     EXPECT_EQ(Call("URLCharEncode", ""), "");
     EXPECT_EQ(DescribeHeapLog(heap.log), "a1024 f");
     heap = FaultHeap{};
     EXPECT_EQ(Call("URLCharDecode", std::string(1019, 'a')), std::string(1019, 'a'));
     EXPECT_EQ(DescribeHeapLog(heap.log), "a1024 r2048 r1019 f");
-    ASSERT_TRUE(emulator::RestoreModuleHeap(redirect));
-    redirect = emulator::HeapRedirect{};
+    ASSERT_TRUE(RemovePluginFaultHeap());
     heap = FaultHeap{};
     EXPECT_EQ(Call("URLCharEncode", "a b"), "a%20b");
-    EXPECT_TRUE(heap.log.empty()) << "restored imports bypass the fault heap";
+    EXPECT_TRUE(heap.log.empty()) << "the restored imports bypass the fault heap";
 }
 
 // Sweeps one method over one argument; a null result is expected where the host lacks

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "heap_redirect.h"
+#include "import_slots.h"
 
-namespace emulator {
+namespace fault_heap {
 
 namespace {
 
@@ -57,4 +57,4 @@ bool WriteImportSlot(void** slot, void* value) {
     return VirtualProtect(slot, sizeof *slot, old, &old) != 0;
 }
 
-}  // namespace emulator
+}  // namespace fault_heap

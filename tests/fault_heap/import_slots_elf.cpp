@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "heap_redirect.h"
+#include "import_slots.h"
 
-namespace emulator {
+namespace fault_heap {
 
 namespace {
 
@@ -101,4 +101,4 @@ bool WriteImportSlot(void** slot, void* value) {
     return !read_only || mprotect(start, page_size, PROT_READ) == 0;
 }
 
-}  // namespace emulator
+}  // namespace fault_heap

@@ -1,0 +1,43 @@
+// A heap for tests that logs every call and fails chosen ones. It stands in for the codec's heap
+// in-process, or for a loaded plugin file's own malloc, realloc and free imports.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+struct HeapCall {
+    char kind;     // 'a' allocate, 'r' resize, 'f' release
+    size_t size;   // requested size; 0 for a release
+    void* block;   // the block passed in (resize, release)
+    void* result;  // the block handed back; null when the call failed
+};
+
+// What the installed fault heap does and has seen, e.g. FaultHeap{.fail_at = 2}. Allocate and
+// resize calls count from 1 and releases never fail: fail_at 0 fails nothing, k fails the k-th
+// call, and with persistent every call after it too.
+struct FaultHeap {
+    int fail_at = 0;
+    bool persistent = false;
+    int calls = 0;
+    int failures = 0;  // calls failed on purpose
+    std::vector<HeapCall> log = {};
+};
+
+// Serves the codec's heap from heap, which the caller owns, until RemoveFaultHeap.
+void InstallFaultHeap(FaultHeap* heap);
+void RemoveFaultHeap();
+
+// Points the heap imports of module (a loaded plugin file) at heap until RemovePluginFaultHeap,
+// which must come before the module is unloaded. False, with error saying why, when the module
+// lacks one of the three imports or an import slot cannot be written; then nothing is changed.
+bool InstallPluginFaultHeap(void* module, FaultHeap* heap, std::string* error);
+// Puts the module's own imports back, if installed; false when a slot could not be written.
+bool RemovePluginFaultHeap();
+
+// The log as words such as "a1024 r2048 r1019 f"; a failed call ends in "!".
+std::string DescribeHeapLog(const std::vector<HeapCall>& log);
+
+// Empty when every block handed out was released exactly once and nothing else was released;
+// otherwise what went wrong.
+std::string HeapLogFaults(const std::vector<HeapCall>& log);

@@ -1,0 +1,56 @@
+// The fault heap in a loaded plugin file: its own heap imports are swapped for the fault heap's
+// routines, so that the real file's heap calls are counted and failed without it exporting
+// anything for tests.
+#include <string>
+
+#include "fault_heap.h"
+#include "fault_heap_routines.h"
+#include "import_slots.h"
+
+namespace {
+
+using fault_heap::kHeapImportCount;
+using fault_heap::kHeapImportNames;
+
+// The import slots taken over and the entries they held before; null slots when none are.
+void** taken_slots[kHeapImportCount] = {};
+void* saved_entries[kHeapImportCount] = {};
+
+}  // namespace
+
+bool InstallPluginFaultHeap(void* module, FaultHeap* heap, std::string* error) {
+    void** slots[kHeapImportCount] = {};
+    fault_heap::FindHeapImportSlots(module, slots);
+    for (int i = 0; i < kHeapImportCount; ++i) {
+        if (slots[i] == nullptr) {
+            *error = std::string("the module has no import slot for ") + kHeapImportNames[i];
+            return false;
+        }
+    }
+    void* const routines[kHeapImportCount] = {reinterpret_cast<void*>(FaultHeapAllocate),
+                                              reinterpret_cast<void*>(FaultHeapResize),
+                                              reinterpret_cast<void*>(FaultHeapRelease)};
+    for (int i = 0; i < kHeapImportCount; ++i) {
+        void* const saved = *slots[i];
+        if (!fault_heap::WriteImportSlot(slots[i], routines[i])) {
+            *error = std::string("cannot write the import slot for ") + kHeapImportNames[i];
+            RemovePluginFaultHeap();
+            return false;
+        }
+        taken_slots[i] = slots[i];
+        saved_entries[i] = saved;
+    }
+    ServeFaultHeap(heap);
+    return true;
+}
+
+bool RemovePluginFaultHeap() {
+    bool restored = true;
+    for (int i = 0; i < kHeapImportCount; ++i) {
+        if (taken_slots[i] == nullptr) continue;
+        restored = fault_heap::WriteImportSlot(taken_slots[i], saved_entries[i]) && restored;
+        taken_slots[i] = nullptr;
+    }
+    ServeFaultHeap(nullptr);
+    return restored;
+}
