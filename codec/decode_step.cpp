@@ -1,7 +1,7 @@
 // The decoding byte step: turns each escape into its byte and validates nothing.
 #include <array>
 
-#include "plain_blocks.h"
+#include "run_steps.h"
 #include "url_codec.h"
 
 namespace {
@@ -23,11 +23,6 @@ constexpr std::array<unsigned char, 256> BuildHexDigitValues() {
 constexpr std::array<unsigned char, 256> kHexDigitValues = BuildHexDigitValues();
 
 void Append(WorkBuffer* output, unsigned char b) { output->block[output->length++] = b; }
-
-// Bit i set when byte i of the block is a percent sign.
-unsigned PercentSignMask(__m128i block) {
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('%'))));
-}
 
 bool DecodeOneStep(const unsigned char* input, int32_t input_length, int32_t* position,
                    WorkBuffer* output) {
@@ -65,7 +60,7 @@ bool DecodeByteStep(const unsigned char* input, int32_t input_length, int32_t* p
 bool DecodeRunStep(const unsigned char* input, int32_t input_length, int32_t* position,
                    WorkBuffer* output) {
     return codec::RunStepsUntilGrowth<DecodeOneStep>(input, input_length, position, output,
-                                                     PercentSignMask);
+                                                     codec::PercentSignMask);
 }
 
 }  // extern "C"
