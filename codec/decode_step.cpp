@@ -49,8 +49,6 @@ bool DecodeOneStep(const unsigned char* input, int32_t input_length, int32_t* po
 
 }  // namespace
 
-extern "C" {
-
 // The exported steps call the local one, which the run step can inline.
 bool DecodeByteStep(const unsigned char* input, int32_t input_length, int32_t* position,
                     WorkBuffer* output) {
@@ -62,5 +60,3 @@ bool DecodeRunStep(const unsigned char* input, int32_t input_length, int32_t* po
     return codec::RunStepsUntilGrowth<DecodeOneStep>(input, input_length, position, output,
                                                      codec::PercentSignMask);
 }
-
-}  // extern "C"

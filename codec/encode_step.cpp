@@ -123,8 +123,6 @@ int32_t EncodeBlocks(const unsigned char* input, int32_t input_left, WorkBuffer*
 
 }  // namespace
 
-extern "C" {
-
 // The exported steps call the local one, which the run step can inline.
 bool EncodeByteStep(const unsigned char* input, int32_t input_length, int32_t* position,
                     WorkBuffer* output) {
@@ -136,5 +134,3 @@ bool EncodeRunStep(const unsigned char* input, int32_t input_length, int32_t* po
     return codec::RunStepsUntilGrowth<EncodeOneByte, EncodeBlocks>(input, input_length, position,
                                                                    output, codec::EscapedByteMask);
 }
-
-}  // extern "C"

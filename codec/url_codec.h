@@ -5,8 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 
-extern "C" {
-
 // Output of one method call, built in one heap block that the method frame owns.
 struct WorkBuffer {
     unsigned char* block;
@@ -65,5 +63,3 @@ bool EncodeRunStep(const unsigned char* input, int32_t input_length, int32_t* po
                    WorkBuffer* output);
 bool DecodeRunStep(const unsigned char* input, int32_t input_length, int32_t* position,
                    WorkBuffer* output);
-
-}  // extern "C"
