@@ -24,6 +24,7 @@ constexpr std::array<unsigned char, 256> kHexDigitValues = BuildHexDigitValues()
 
 void Append(WorkBuffer* output, unsigned char b) { output->block[output->length++] = b; }
 
+// The byte step, local so that the run step can inline it; DecodeByteStep is its exported form.
 bool DecodeOneStep(const unsigned char* input, int32_t input_length, int32_t* position,
                    WorkBuffer* output) {
     const unsigned char b = input[(*position)++];
@@ -49,7 +50,6 @@ bool DecodeOneStep(const unsigned char* input, int32_t input_length, int32_t* po
 
 }  // namespace
 
-// The exported steps call the local one, which the run step can inline.
 bool DecodeByteStep(const unsigned char* input, int32_t input_length, int32_t* position,
                     WorkBuffer* output) {
     return DecodeOneStep(input, input_length, position, output);

@@ -13,17 +13,21 @@ constexpr bool IsUnreservedByte(int b) {
            b == '$' || (b >= '\'' && b <= '.') || b == '_';
 }
 
-// What one input byte becomes: its output bytes, then their count in the last of the four.
+// What one input byte becomes: its output bytes and their count, four bytes that PutEncodedByte
+// writes with one store.
 struct EncodedByte {
-    unsigned char bytes[4];
+    unsigned char bytes[3];
+    unsigned char count;
 };
+static_assert(sizeof(EncodedByte) == 4, "an entry is one 4-byte store");
 
 constexpr EncodedByte EncodingOf(int b) {
     constexpr char kUpperHexDigits[] = "0123456789ABCDEF";
     const auto byte = static_cast<unsigned char>(b);
-    if (IsUnreservedByte(b)) return {{byte, 0, 0, 1}};
+    if (IsUnreservedByte(b)) return {{byte, 0, 0}, 1};
     return {{'%', static_cast<unsigned char>(kUpperHexDigits[b >> 4]),
-             static_cast<unsigned char>(kUpperHexDigits[b & 0x0F]), 3}};
+             static_cast<unsigned char>(kUpperHexDigits[b & 0x0F])},
+            3};
 }
 
 constexpr std::array<EncodedByte, 256> BuildEncodedBytes() {
@@ -36,22 +40,23 @@ constexpr std::array<EncodedByte, 256> BuildEncodedBytes() {
 // "%XX" in upper-case hex for the other 183.
 constexpr std::array<EncodedByte, 256> kEncodedBytes = BuildEncodedBytes();
 
-// Writes b's output at out and returns its end. Writes all four bytes of the entry: the caller
-// keeps room for them, and the bytes past the count lie beyond the output.
+// Writes b's output at out and returns its end. Stores the whole entry, count included: the
+// caller keeps room for four bytes, and those past the output's end lie beyond the output.
 unsigned char* PutEncodedByte(unsigned char* out, unsigned char b) {
     const EncodedByte& encoded = kEncodedBytes[b];
-    std::memcpy(out, encoded.bytes, sizeof encoded.bytes);
-    return out + encoded.bytes[3];
+    std::memcpy(out, &encoded, sizeof encoded);
+    return out + encoded.count;
 }
 
 // PutEncodedByte for a byte known to be escaped, whose output is always three bytes long.
 unsigned char* PutEscapedByte(unsigned char* out, unsigned char b) {
-    std::memcpy(out, kEncodedBytes[b].bytes, sizeof kEncodedBytes[b].bytes);
+    std::memcpy(out, &kEncodedBytes[b], sizeof(EncodedByte));
     return out + 3;
 }
 
-// The frame keeps at least six bytes free, more than the four that PutEncodedByte writes.
-bool EncodeOneByte(const unsigned char* input, int32_t /*input_length*/, int32_t* position,
+// The byte step, local so that the run step can inline it; EncodeByteStep is its exported
+// form. The frame keeps at least six bytes free, more than the four that PutEncodedByte writes.
+bool EncodeOneStep(const unsigned char* input, int32_t /*input_length*/, int32_t* position,
                    WorkBuffer* output) {
     unsigned char* const out = output->block + output->length;
     output->length += static_cast<int32_t>(PutEncodedByte(out, input[(*position)++]) - out);
@@ -123,14 +128,13 @@ int32_t EncodeBlocks(const unsigned char* input, int32_t input_left, WorkBuffer*
 
 }  // namespace
 
-// The exported steps call the local one, which the run step can inline.
 bool EncodeByteStep(const unsigned char* input, int32_t input_length, int32_t* position,
                     WorkBuffer* output) {
-    return EncodeOneByte(input, input_length, position, output);
+    return EncodeOneStep(input, input_length, position, output);
 }
 
 bool EncodeRunStep(const unsigned char* input, int32_t input_length, int32_t* position,
                    WorkBuffer* output) {
-    return codec::RunStepsUntilGrowth<EncodeOneByte, EncodeBlocks>(input, input_length, position,
+    return codec::RunStepsUntilGrowth<EncodeOneStep, EncodeBlocks>(input, input_length, position,
                                                                    output, codec::EscapedByteMask);
 }
