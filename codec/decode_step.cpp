@@ -1,4 +1,5 @@
-// The decoding byte step: turns each escape into its byte and validates nothing.
+// URLCharDecode's steps: the byte step, which turns each escape into its byte and validates
+// nothing, and the run step built on it.
 #include <array>
 
 #include "run_steps.h"
@@ -6,6 +7,11 @@
 
 namespace {
 
+// The digit rule: c's value as a hex digit. Clearing bit 5 (c & 0xDF) folds "a"-"f" (0x61-0x66)
+// onto "A"-"F" (0x41-0x46) and moves "0"-"9" (0x30-0x39) down to 0x10-0x19. Below 0x1A, the first
+// value past "9", the low four bits are the digit; from 0x1A up, subtracting 0x37, which is "A"
+// minus 10, makes "A"-"F" 10-15. Every other byte gets what the same arithmetic gives, modulo 256,
+// so that any two bytes after a "%" form an escape.
 constexpr unsigned char HexDigitValue(int c) {
     const int u = c & 0xDF;
     if (u < 0x1A) return static_cast<unsigned char>(u & 0x0F);

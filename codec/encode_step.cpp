@@ -1,4 +1,5 @@
-// The encoding byte step: percent-encodes every byte outside the unreserved set.
+// URLCharEncode's steps: the byte step, which percent-encodes every byte outside the 73
+// unreserved ones, and the run step, which encodes whole blocks where the room allows.
 #include <array>
 #include <bit>
 #include <cstring>
