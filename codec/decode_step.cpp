@@ -1,11 +1,17 @@
-// The decoding byte step: turns each escape into its byte and validates nothing.
+// URLCharDecode's steps: the byte step, which turns each escape into its byte and validates
+// nothing, and the run step built on it.
 #include <array>
 
-#include "plain_blocks.h"
+#include "run_steps.h"
 #include "url_codec.h"
 
 namespace {
 
+// The digit rule: c's value as a hex digit. Clearing bit 5 (c & 0xDF) folds "a"-"f" (0x61-0x66)
+// onto "A"-"F" (0x41-0x46) and moves "0"-"9" (0x30-0x39) down to 0x10-0x19. Below 0x1A, the first
+// value past "9", the low four bits are the digit; from 0x1A up, subtracting 0x37, which is "A"
+// minus 10, makes "A"-"F" 10-15. Every other byte gets what the same arithmetic gives, modulo 256,
+// so that any two bytes after a "%" form an escape.
 constexpr unsigned char HexDigitValue(int c) {
     const int u = c & 0xDF;
     if (u < 0x1A) return static_cast<unsigned char>(u & 0x0F);
@@ -24,11 +30,7 @@ constexpr std::array<unsigned char, 256> kHexDigitValues = BuildHexDigitValues()
 
 void Append(WorkBuffer* output, unsigned char b) { output->block[output->length++] = b; }
 
-// Bit i set when byte i of the block is a percent sign.
-unsigned PercentSignMask(__m128i block) {
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('%'))));
-}
-
+// The byte step, local so that the run step can inline it; DecodeByteStep is its exported form.
 bool DecodeOneStep(const unsigned char* input, int32_t input_length, int32_t* position,
                    WorkBuffer* output) {
     const unsigned char b = input[(*position)++];
@@ -54,9 +56,6 @@ bool DecodeOneStep(const unsigned char* input, int32_t input_length, int32_t* po
 
 }  // namespace
 
-extern "C" {
-
-// The exported steps call the local one, which the run step can inline.
 bool DecodeByteStep(const unsigned char* input, int32_t input_length, int32_t* position,
                     WorkBuffer* output) {
     return DecodeOneStep(input, input_length, position, output);
@@ -65,7 +64,5 @@ bool DecodeByteStep(const unsigned char* input, int32_t input_length, int32_t* p
 bool DecodeRunStep(const unsigned char* input, int32_t input_length, int32_t* position,
                    WorkBuffer* output) {
     return codec::RunStepsUntilGrowth<DecodeOneStep>(input, input_length, position, output,
-                                                     PercentSignMask);
+                                                     codec::PercentSignMask);
 }
-
-}  // extern "C"

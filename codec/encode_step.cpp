@@ -1,8 +1,10 @@
-// The encoding byte step: percent-encodes every byte outside the unreserved set.
+// URLCharEncode's steps: the byte step, which percent-encodes every byte outside the 73
+// unreserved ones, and the run step, which encodes whole blocks where the room allows.
 #include <array>
+#include <bit>
 #include <cstring>
 
-#include "plain_blocks.h"
+#include "run_steps.h"
 #include "url_codec.h"
 
 namespace {
@@ -12,17 +14,21 @@ constexpr bool IsUnreservedByte(int b) {
            b == '$' || (b >= '\'' && b <= '.') || b == '_';
 }
 
-// What one input byte becomes: its output bytes, then their count in the last of the four.
+// What one input byte becomes: its output bytes and their count, four bytes that PutEncodedByte
+// writes with one store.
 struct EncodedByte {
-    unsigned char bytes[4];
+    unsigned char bytes[3];
+    unsigned char count;
 };
+static_assert(sizeof(EncodedByte) == 4, "an entry is one 4-byte store");
 
 constexpr EncodedByte EncodingOf(int b) {
     constexpr char kUpperHexDigits[] = "0123456789ABCDEF";
     const auto byte = static_cast<unsigned char>(b);
-    if (IsUnreservedByte(b)) return {{byte, 0, 0, 1}};
+    if (IsUnreservedByte(b)) return {{byte, 0, 0}, 1};
     return {{'%', static_cast<unsigned char>(kUpperHexDigits[b >> 4]),
-             static_cast<unsigned char>(kUpperHexDigits[b & 0x0F]), 3}};
+             static_cast<unsigned char>(kUpperHexDigits[b & 0x0F])},
+            3};
 }
 
 constexpr std::array<EncodedByte, 256> BuildEncodedBytes() {
@@ -35,42 +41,23 @@ constexpr std::array<EncodedByte, 256> BuildEncodedBytes() {
 // "%XX" in upper-case hex for the other 183.
 constexpr std::array<EncodedByte, 256> kEncodedBytes = BuildEncodedBytes();
 
-// Bit i set when byte i of the block is not among the 73 that are copied unchanged.
-unsigned EscapedByteMask(__m128i block) {
-    const auto in_range = [](__m128i bytes, char low, char high) {
-        return _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(static_cast<char>(low - 1))),
-                             _mm_cmplt_epi8(bytes, _mm_set1_epi8(static_cast<char>(high + 1))));
-    };
-    const auto equal = [](__m128i bytes, char c) {
-        return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c));
-    };
-    // Bytes from 0x80 up compare as negative, so they fall in no range.
-    const __m128i letter = in_range(_mm_or_si128(block, _mm_set1_epi8(0x20)), 'a', 'z');
-    const __m128i digit = in_range(block, '0', '9');
-    const __m128i mark = in_range(block, '\'', '.');
-    const __m128i single =
-        _mm_or_si128(_mm_or_si128(equal(block, '!'), equal(block, '$')), equal(block, '_'));
-    const __m128i unreserved =
-        _mm_or_si128(_mm_or_si128(letter, digit), _mm_or_si128(mark, single));
-    return ~static_cast<unsigned>(_mm_movemask_epi8(unreserved)) & 0xFFFFu;
-}
-
-// Writes b's output at out and returns its end. Writes all four bytes of the entry: the caller
-// keeps room for them, and the bytes past the count lie beyond the output.
+// Writes b's output at out and returns its end. Stores the whole entry, count included: the
+// caller keeps room for four bytes, and those past the output's end lie beyond the output.
 unsigned char* PutEncodedByte(unsigned char* out, unsigned char b) {
     const EncodedByte& encoded = kEncodedBytes[b];
-    std::memcpy(out, encoded.bytes, sizeof encoded.bytes);
-    return out + encoded.bytes[3];
+    std::memcpy(out, &encoded, sizeof encoded);
+    return out + encoded.count;
 }
 
 // PutEncodedByte for a byte known to be escaped, whose output is always three bytes long.
 unsigned char* PutEscapedByte(unsigned char* out, unsigned char b) {
-    std::memcpy(out, kEncodedBytes[b].bytes, sizeof kEncodedBytes[b].bytes);
+    std::memcpy(out, &kEncodedBytes[b], sizeof(EncodedByte));
     return out + 3;
 }
 
-// The frame keeps at least six bytes free, more than the four that PutEncodedByte writes.
-bool EncodeOneByte(const unsigned char* input, int32_t /*input_length*/, int32_t* position,
+// The byte step, local so that the run step can inline it; EncodeByteStep is its exported
+// form. The frame keeps at least six bytes free, more than the four that PutEncodedByte writes.
+bool EncodeOneStep(const unsigned char* input, int32_t /*input_length*/, int32_t* position,
                    WorkBuffer* output) {
     unsigned char* const out = output->block + output->length;
     output->length += static_cast<int32_t>(PutEncodedByte(out, input[(*position)++]) - out);
@@ -108,14 +95,12 @@ int32_t EncodeBlock(const unsigned char* input, unsigned escaped, unsigned char*
     }
     int32_t written = 0;  // input bytes of the block already encoded
     for (; escaped != 0; escaped &= escaped - 1) {
-        const int32_t at = __builtin_ctz(escaped);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(input + written)));
+        const int32_t at = std::countr_zero(escaped);
+        codec::CopyBlock(out, input + written);
         out = PutEscapedByte(out + (at - written), input[at]);
         written = at + 1;
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(input + written)));
+    codec::CopyBlock(out, input + written);
     return static_cast<int32_t>(out - start) + kBlockBytes - written;
 }
 
@@ -128,10 +113,10 @@ int32_t EncodeBlocks(const unsigned char* input, int32_t input_left, WorkBuffer*
     int32_t consumed = 0;
     int32_t appended = 0;
     while (input_left - consumed >= 2 * kBlockBytes && appended <= last_start) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(input + consumed));
-        const unsigned escaped = EscapedByteMask(block);
+        const codec::Block block = codec::LoadBlock(input + consumed);
+        const unsigned escaped = codec::EscapedByteMask(block);
         if (escaped == 0) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + appended), block);
+            codec::StoreBlock(out + appended, block);
             appended += kBlockBytes;
         } else {
             appended += EncodeBlock(input + consumed, escaped, out + appended);
@@ -144,18 +129,13 @@ int32_t EncodeBlocks(const unsigned char* input, int32_t input_left, WorkBuffer*
 
 }  // namespace
 
-extern "C" {
-
-// The exported steps call the local one, which the run step can inline.
 bool EncodeByteStep(const unsigned char* input, int32_t input_length, int32_t* position,
                     WorkBuffer* output) {
-    return EncodeOneByte(input, input_length, position, output);
+    return EncodeOneStep(input, input_length, position, output);
 }
 
 bool EncodeRunStep(const unsigned char* input, int32_t input_length, int32_t* position,
                    WorkBuffer* output) {
-    return codec::RunStepsUntilGrowth<EncodeOneByte, EncodeBlocks>(input, input_length, position,
-                                                                   output, EscapedByteMask);
+    return codec::RunStepsUntilGrowth<EncodeOneStep, EncodeBlocks>(input, input_length, position,
+                                                                   output, codec::EscapedByteMask);
 }
-
-}  // extern "C"

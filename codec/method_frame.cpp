@@ -27,8 +27,6 @@ void TrimWorkBuffer(WorkBuffer* buffer) {
 
 }  // namespace
 
-extern "C" {
-
 constinit CodecHeap codec_heap = {StandardAllocate, StandardResize, StandardRelease};
 
 bool NextCapacity(int32_t capacity, int32_t* next) {
@@ -68,5 +66,3 @@ void* RunMethodFrame(const unsigned char* input, int32_t input_length, ByteStep 
     codec_heap.release(buffer.block);
     return result;
 }
-
-}  // extern "C"

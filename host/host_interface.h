@@ -41,6 +41,12 @@ static_assert(sizeof(MethodRecord) == 12 && offsetof(MethodRecord, reserved) == 
               "method record layout");
 #endif
 
+// RegisterPluginVersion is looked up afresh at every start: its address is needed once per start,
+// and the plugin keeps no address that it does not call again. PluginRegisterMethod and
+// REALBuildString are called at every registration and every method call, so their addresses are
+// cached after the first lookup that finds them; a lookup that finds nothing is retried at the
+// next use.
+
 // Replaces the stored resolver; entries already found stay cached.
 void StoreEntryResolver(EntryResolver resolver);
 

@@ -33,6 +33,8 @@ TEST_F(MethodFrame, GrowsByOneStepWheneverLengthPlusFiveReachesTheCapacity) {
         {"340 spaces", EncodeByteStep, std::string(340, ' '), "a1024 r2048 r1020 f"},
         {"1018 plain bytes and a final %", DecodeByteStep, std::string(1018, 'a') + "%",
          "a1024 r1019 f"},
+        {"1017 plain bytes and a final %4", DecodeByteStep, std::string(1017, 'a') + "%4",
+         "a1024 r1019 f"},
         {"1019 plain bytes to decode", DecodeByteStep, std::string(1019, 'a'),
          "a1024 r2048 r1019 f"},
         {"%41 1018 times", DecodeByteStep, Repeat("%41", 1018), "a1024 r1018 f"},
@@ -88,15 +90,30 @@ TEST_F(MethodFrame, ReturnsTheEmptyStringAndReleasesOnceAfterAnyMemoryFailure) {
     }
 }
 
-TEST_F(MethodFrame, RefusesAGrowthPastTheLargestSignedCapacityWithoutCallingTheHeap) {
-    unsigned char byte = 0;
-    for (const int32_t capacity : {INT32_MAX - 1023, INT32_MAX - 1, INT32_MAX}) {
-        WorkBuffer buffer = {&byte, capacity, capacity - 5};
-        EXPECT_FALSE(GrowWorkBuffer(&buffer)) << capacity;
-        EXPECT_EQ(buffer.capacity, capacity);
-        EXPECT_EQ(buffer.block, &byte);
+// A growth past the largest signed capacity is refused without a heap call; a failed resize
+// leaves the block as it was, still owned by the buffer and released once.
+TEST_F(MethodFrame, GrowWorkBufferKeepsTheBlockAndCapacityWhenItCannotGrow) {
+    const struct {
+        int32_t capacity;
+        const char* heap_calls;
+    } cases[] = {
+        {1024, "a1024 r2048! f"},
+        {INT32_MAX - 1023, "a1024 f"},
+        {INT32_MAX - 1, "a1024 f"},
+        {INT32_MAX, "a1024 f"},
+    };
+    for (const auto& c : cases) {
+        heap = FaultHeap{2, false, 0, 0, {}};  // fails the resize, the call after the allocation
+        auto* block = static_cast<unsigned char*>(codec_heap.allocate(1024));
+        ASSERT_NE(block, nullptr);
+        WorkBuffer buffer = {block, c.capacity, c.capacity - 5};
+        EXPECT_FALSE(GrowWorkBuffer(&buffer)) << c.capacity;
+        EXPECT_EQ(buffer.capacity, c.capacity) << c.capacity;
+        EXPECT_EQ(buffer.block, block) << c.capacity;
+        codec_heap.release(buffer.block);
+        EXPECT_EQ(DescribeHeapLog(heap.log), c.heap_calls) << c.capacity;
+        EXPECT_EQ(HeapLogFaults(heap.log), "") << c.capacity;
     }
-    EXPECT_TRUE(heap.log.empty());
 }
 
 TEST(NextCapacity, AddsOneStepUpToTheLargestSignedValue) {

@@ -1,10 +1,12 @@
-// URLCharDecode's byte step, run through the method frame, and the round trip.
+// URLCharDecode's byte step and run step, each run through the method frame on the same cases,
+// and the round trip as the handlers make it.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
 #include "frame_harness.h"
+#include "method_steps.h"
 #include "url_model.h"
 
 namespace {
@@ -16,13 +18,22 @@ struct DecodeCase {
     std::string output;
 };
 
-void ExpectDecodes(const DecodeCase* begin, const DecodeCase* end) {
-    for (const DecodeCase* c = begin; c != end; ++c) {
-        EXPECT_EQ(Decode(c->input), c->output) << c->input;
+// Each test runs once for each of the method's steps, named after the step.
+class DecodeStep : public ::testing::TestWithParam<NamedStep> {
+  protected:
+    // The output of the step under test, run through the frame.
+    std::string Decoded(const std::string& input) const {
+        return RunFrame(GetParam().step, input).bytes;
     }
-}
 
-TEST(DecodeByteStep, GivesTheBytesOfTheWorkedEscapes) {
+    void ExpectDecodes(const DecodeCase* begin, const DecodeCase* end) const {
+        for (const DecodeCase* c = begin; c != end; ++c) {
+            EXPECT_EQ(Decoded(c->input), c->output) << c->input;
+        }
+    }
+};
+
+TEST_P(DecodeStep, GivesTheBytesOfTheWorkedEscapes) {
     const DecodeCase cases[] = {
         {"%41", "A"},    {"%4a", "J"},    {"%4A", "J"},    {"%e9", "\xE9"},
         {"%E9", "\xE9"}, {"%ff", "\xFF"}, {"%FF", "\xFF"}, {"%00", Bytes("\0", 1)},
@@ -32,7 +43,7 @@ TEST(DecodeByteStep, GivesTheBytesOfTheWorkedEscapes) {
     ExpectDecodes(std::begin(cases), std::end(cases));
 }
 
-TEST(DecodeByteStep, CopiesPlainBytesAndCutShortEscapesUnchanged) {
+TEST_P(DecodeStep, CopiesPlainBytesAndCutShortEscapesUnchanged) {
     const DecodeCase cases[] = {
         {"", ""},
         {"abc", "abc"},
@@ -55,21 +66,24 @@ TEST(DecodeByteStep, CopiesPlainBytesAndCutShortEscapesUnchanged) {
     ExpectDecodes(std::begin(cases), std::end(cases));
 }
 
-TEST(DecodeByteStep, GivesEveryOneByteArgumentButThePercentSignItself) {
+TEST_P(DecodeStep, GivesEveryOneByteArgumentButThePercentSignItself) {
     for (int b = 0; b < 256; ++b) {
         const std::string input(1, static_cast<char>(b));
-        EXPECT_EQ(Decode(input), input) << "byte " << b;
+        EXPECT_EQ(Decoded(input), input) << "byte " << b;
     }
 }
 
-TEST(DecodeByteStep, DecodesAllEscapePairsLikeThePlainModel) {
+TEST_P(DecodeStep, DecodesAllEscapePairsLikeThePlainModel) {
     for (int first = 0; first < 256; ++first) {
         for (int second = 0; second < 256; ++second) {
             const std::string input = {'%', static_cast<char>(first), static_cast<char>(second)};
-            ASSERT_EQ(Decode(input), model::Decode(input)) << first << " " << second;
+            ASSERT_EQ(Decoded(input), model::Decode(input)) << first << " " << second;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothSteps, DecodeStep, ::testing::ValuesIn(BothSteps(kDecodeSteps)),
+                         ::testing::PrintToStringParamName());
 
 TEST(RoundTrip, DecodingTheEncodingGivesBackEveryArgument) {
     for (int b = 0; b < 256; ++b) {

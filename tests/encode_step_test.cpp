@@ -1,26 +1,36 @@
-// URLCharEncode's byte step, run through the method frame.
+// URLCharEncode's byte step and run step, each run through the method frame on the same cases.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "frame_harness.h"
+#include "method_steps.h"
 #include "url_model.h"
 
 namespace {
 
 std::string Byte(int b) { return std::string(1, static_cast<char>(b)); }
 
-TEST(EncodeByteStep, CopiesTheSeventyThreeUnreservedBytesAndEscapesEveryOther) {
+// Each test runs once for each of the method's steps, named after the step.
+class EncodeStep : public ::testing::TestWithParam<NamedStep> {
+  protected:
+    // The output of the step under test, run through the frame.
+    std::string Encoded(const std::string& input) const {
+        return RunFrame(GetParam().step, input).bytes;
+    }
+};
+
+TEST_P(EncodeStep, CopiesTheSeventyThreeUnreservedBytesAndEscapesEveryOther) {
     ASSERT_EQ(model::kUnreserved.size(), 73u);
     for (int b = 0; b < 256; ++b) {
         const std::string expected = model::IsUnreserved(static_cast<unsigned char>(b))
                                          ? Byte(b)
                                          : model::Escape(static_cast<unsigned char>(b));
-        EXPECT_EQ(Encode(Byte(b)), expected) << "byte " << b;
+        EXPECT_EQ(Encoded(Byte(b)), expected) << "byte " << b;
     }
 }
 
-TEST(EncodeByteStep, WritesUpperCaseEscapesAndKeepsPlusAndApostrophe) {
+TEST_P(EncodeStep, WritesUpperCaseEscapesAndKeepsPlusAndApostrophe) {
     const struct {
         std::string input;
         std::string output;
@@ -36,15 +46,18 @@ TEST(EncodeByteStep, WritesUpperCaseEscapesAndKeepsPlusAndApostrophe) {
         {"a b&c=d/e?f", "a%20b%26c%3Dd%2Fe%3Ff"},
         {"\xC3\xA9", "%C3%A9"},
     };
-    for (const auto& c : cases) EXPECT_EQ(Encode(c.input), c.output) << c.input;
+    for (const auto& c : cases) EXPECT_EQ(Encoded(c.input), c.output) << c.input;
 }
 
-TEST(EncodeByteStep, EncodesAllByteValuesInAscendingOrderToSixHundredTwentyTwoBytes) {
+TEST_P(EncodeStep, EncodesAllByteValuesInAscendingOrderToSixHundredTwentyTwoBytes) {
     std::string all;
     for (int b = 0; b < 256; ++b) all += Byte(b);
-    const std::string encoded = Encode(all);
+    const std::string encoded = Encoded(all);
     EXPECT_EQ(encoded.size(), 622u);
     EXPECT_EQ(encoded, model::Encode(all));
 }
+
+INSTANTIATE_TEST_SUITE_P(BothSteps, EncodeStep, ::testing::ValuesIn(BothSteps(kEncodeSteps)),
+                         ::testing::PrintToStringParamName());
 
 }  // namespace

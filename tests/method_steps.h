@@ -3,6 +3,9 @@
 // in its result bytes and in every heap call. Shared by the tests and the benchmarks.
 #pragma once
 
+#include <array>
+#include <ostream>
+
 #include "../codec/url_codec.h"
 
 struct MethodSteps {
@@ -13,3 +16,17 @@ struct MethodSteps {
 
 inline constexpr MethodSteps kEncodeSteps = {"URLCharEncode", EncodeByteStep, EncodeRunStep};
 inline constexpr MethodSteps kDecodeSteps = {"URLCharDecode", DecodeByteStep, DecodeRunStep};
+
+// One of a method's two steps, under the name a test that runs over both reports it by.
+struct NamedStep {
+    const char* name;  // "ByteStep" or "RunStep"
+    ByteStep step;
+};
+
+// Prints the step's name, which also names the test that runs it.
+inline void PrintTo(const NamedStep& step, std::ostream* out) { *out << step.name; }
+
+// The method's byte step and run step, for tests that run each case over both.
+constexpr std::array<NamedStep, 2> BothSteps(const MethodSteps& steps) {
+    return {{{"ByteStep", steps.reference}, {"RunStep", steps.handler}}};
+}
