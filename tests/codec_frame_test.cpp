@@ -103,7 +103,7 @@ TEST_F(MethodFrame, GrowWorkBufferKeepsTheBlockAndCapacityWhenItCannotGrow) {
         {INT32_MAX, "a1024 f"},
     };
     for (const auto& c : cases) {
-        heap = FaultHeap{2, false, 0, 0, {}};  // fails the resize, the call after the allocation
+        heap = FaultHeap{.fail_at = 2};  // fails the resize, the call after the allocation
         auto* block = static_cast<unsigned char*>(codec_heap.allocate(1024));
         ASSERT_NE(block, nullptr);
         WorkBuffer buffer = {block, c.capacity, c.capacity - 5};

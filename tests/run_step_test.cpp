@@ -22,8 +22,7 @@ struct Observed {
 };
 
 Observed Observe(ByteStep step, const std::string& argument, int fail_at) {
-    FaultHeap heap{};
-    heap.fail_at = fail_at;
+    FaultHeap heap{.fail_at = fail_at};
     InstallFaultHeap(&heap);
     const BuiltResult result = RunFrame(step, argument);
     RemoveFaultHeap();
