@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../codec/url_codec.h"
 #include "bench_data.h"
 #include "built_plugin.h"
 #include "host_emulator.h"
@@ -56,8 +57,8 @@ void TimeSize(long megabytes) {
             c.decode ? bench::DecodeArgument(c.kind, size) : bench::EncodeArgument(c.kind, size);
         size_t output = 0;
         const double seconds = FastestCall(*record, argument, &output);
-        // The frame's rule: one growth each time length + 5 reaches the capacity.
-        const size_t growths = (output + 5) / 1024;
+        // The frame's rule: one growth each time length + headroom reaches the capacity.
+        const size_t growths = (output + kWorkBufferHeadroom) / kWorkBufferGrowthStep;
         std::printf("%-13s %-7s %5ld MB  %10.2f ms  %9.1f MB/s  %10zu output bytes  %7zu resizes\n",
                     c.method, bench::kDataKindNames[c.kind], megabytes, seconds * 1e3,
                     static_cast<double>(size) / kMegabyte / seconds, output, growths + 1);

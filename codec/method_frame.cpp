@@ -5,9 +5,6 @@
 
 namespace {
 
-constexpr int32_t kInitialCapacity = 1024;
-constexpr int32_t kGrowthStep = 1024;
-
 // Called at each use, so that whatever the process binds malloc, realloc and free to is honoured.
 void* StandardAllocate(size_t size) { return std::malloc(size); }
 void* StandardResize(void* block, size_t size) { return std::realloc(block, size); }
@@ -30,8 +27,8 @@ void TrimWorkBuffer(WorkBuffer* buffer) {
 constinit CodecHeap codec_heap = {StandardAllocate, StandardResize, StandardRelease};
 
 bool NextCapacity(int32_t capacity, int32_t* next) {
-    if (capacity > INT32_MAX - kGrowthStep) return false;
-    *next = capacity + kGrowthStep;
+    if (capacity > INT32_MAX - kWorkBufferGrowthStep) return false;
+    *next = capacity + kWorkBufferGrowthStep;
     return true;
 }
 
@@ -47,8 +44,9 @@ bool GrowWorkBuffer(WorkBuffer* buffer) {
 
 void* RunMethodFrame(const unsigned char* input, int32_t input_length, ByteStep step,
                      ResultBuilder build) {
-    WorkBuffer buffer = {static_cast<unsigned char*>(codec_heap.allocate(kInitialCapacity)),
-                         kInitialCapacity, 0};
+    WorkBuffer buffer = {
+        static_cast<unsigned char*>(codec_heap.allocate(kWorkBufferInitialCapacity)),
+        kWorkBufferInitialCapacity, 0};
     if (buffer.block == nullptr) return build(nullptr, 0);
 
     int32_t position = 0;

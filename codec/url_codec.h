@@ -41,6 +41,10 @@ struct WorkBuffer {
     int32_t length;    // output bytes written so far
 };
 
+// The growth schedule: the first block's size, and what each growth adds.
+constexpr int32_t kWorkBufferInitialCapacity = 1024;
+constexpr int32_t kWorkBufferGrowthStep = 1024;
+
 // Free bytes kept past the output: the frame grows the block when length + headroom reaches
 // the capacity, so that a byte step, which appends at most three, need not test for room.
 constexpr int32_t kWorkBufferHeadroom = 5;
