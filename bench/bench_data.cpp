@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "../tests/url_model.h"
+#include "url_model.h"
 
 namespace bench {
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../tests/method_steps.h"
+#include "method_steps.h"
 
 #if defined(HAVE_URIPARSER)
 #include <uriparser/Uri.h>

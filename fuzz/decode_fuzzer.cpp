@@ -1,6 +1,6 @@
 // Fuzzes URLCharDecode: compares the output with the model and checks its length.
-#include "../tests/url_model.h"
 #include "fuzz_checks.h"
+#include "url_model.h"
 
 namespace {
 

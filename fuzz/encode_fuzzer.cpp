@@ -1,6 +1,6 @@
 // Fuzzes URLCharEncode: checks the output's length and alphabet, and compares it with the model.
-#include "../tests/url_model.h"
 #include "fuzz_checks.h"
+#include "url_model.h"
 
 namespace {
 

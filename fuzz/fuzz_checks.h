@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "../tests/frame_harness.h"
+#include "frame_harness.h"
 
 // Aborts with a short message when a property does not hold, so the fuzzer keeps the input.
 inline void Require(bool holds, const char* property) {

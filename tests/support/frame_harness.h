@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "../codec/url_codec.h"
+#include "../../codec/url_codec.h"
 
 struct BuiltResult {
     bool from_null = false;  // built from a null address

@@ -6,7 +6,7 @@
 #include <array>
 #include <ostream>
 
-#include "../codec/url_codec.h"
+#include "../../codec/url_codec.h"
 
 struct MethodSteps {
     const char* name;
