@@ -1,8 +1,9 @@
 // urlhost: loads the plugin into the stand-in host and calls one of its methods from the
 // command line, or lists what it registered.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
-#include <iterator>
 #include <string>
 
 #include "host_emulator.h"
@@ -10,6 +11,10 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -52,7 +57,8 @@ constexpr char kHelp[] =
     "\n"
     "\n"
     "Exit status: 0 on success; 2 on bad arguments, a plugin that cannot be loaded or has no\n"
-    "REALPluginMain, an unknown METHOD, or a method that returns no string.\n";
+    "REALPluginMain, an unknown METHOD, standard input that cannot be read, or a method that\n"
+    "returns no string.\n";
 
 constexpr char kHelpHint[] = "'urlhost --help' shows each option with an example\n";
 constexpr char kVersion[] = "urlhost " URLHOST_VERSION "\n";
@@ -171,16 +177,42 @@ int List() {
     return 0;
 }
 
+// Whether standard input is a directory. One opens as standard input but gives no bytes, and
+// the C runtimes name that cause differently, or not at all.
+bool StandardInputIsDirectory() {
+#if defined(_WIN32)
+    FILE_BASIC_INFO info{};
+    return GetFileInformationByHandleEx(GetStdHandle(STD_INPUT_HANDLE), FileBasicInfo, &info,
+                                        sizeof info) &&
+           (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+#else
+    struct stat status {};
+    return fstat(STDIN_FILENO, &status) == 0 && S_ISDIR(status.st_mode);
+#endif
+}
+
+// Appends all of standard input to bytes; false with a message when a read fails. The reason is
+// the system's own unless the cause is plain.
+bool ReadStandardInput(std::string* bytes, std::string* message) {
+    char chunk[1 << 16];
+    size_t count = 0;
+    while ((count = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) bytes->append(chunk, count);
+    if (!std::ferror(stdin)) return true;
+    const char* reason = std::strerror(errno);
+    *message = std::string("cannot read standard input: ") +
+               (StandardInputIsDirectory() ? "is a directory" : reason);
+    return false;
+}
+
 int Call(const Options& options) {
     const emulator::MethodRecord* record = emulator::FindMethod(options.method);
     if (record == nullptr) {
         return Fail("no method '" + options.method +
                     "'; the plugin registered: " + RegisteredNames());
     }
-    std::string argument = options.text;
-    if (options.from_stdin) {
-        argument.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    }
+    std::string argument = options.from_stdin ? std::string() : options.text;
+    std::string message;
+    if (options.from_stdin && !ReadStandardInput(&argument, &message)) return Fail(message);
     bool null_result = false;
     const std::string result = emulator::CallMethodOnBytes(*record, argument, &null_result);
     if (null_result) return Fail(options.method + " returned no string");
