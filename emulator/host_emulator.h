@@ -63,8 +63,9 @@ struct Plugin {
     PluginMain main;
 };
 
-// Loads the library at path and finds REALPluginMain; on failure error names the path and
-// the loader's reason, and nothing stays loaded.
+// Loads the library at path and finds REALPluginMain; on failure error names the path and why:
+// no such file, a directory, not a library of the platform's kind, or else the loader's reason.
+// Nothing stays loaded.
 bool LoadPlugin(const std::string& path, Plugin* plugin, std::string* error);
 void UnloadPlugin(Plugin* plugin);
 // Calls the plugin's entry with resolver 0 or 1.
