@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace emulator {
 
@@ -20,6 +21,21 @@ void RegisterPluginVersion(int32_t version) {
 void PluginRegisterMethod(const MethodRecord* record) {
     host_state.records.push_back(record);
     host_state.events.push_back(std::string("method ") + record->declaration);
+}
+
+// A record of length size with a buffer for its bytes and the byte before and after them; null,
+// with nothing left allocated, where the host has no room for it.
+HostStringRecord* AllocateString(size_t size) {
+    if (size > host_state.string_limit) return nullptr;
+    auto* s = static_cast<HostStringRecord*>(std::malloc(sizeof(HostStringRecord)));
+    auto* buffer = static_cast<unsigned char*>(std::malloc(size + 2));
+    if (s == nullptr || buffer == nullptr) {
+        std::free(s);
+        std::free(buffer);
+        return nullptr;
+    }
+    *s = HostStringRecord{1, buffer, 0x08000100, static_cast<int32_t>(size)};
+    return s;
 }
 
 HostStringRecord* REALBuildString(const unsigned char* bytes, int32_t count) {
@@ -60,19 +76,24 @@ void ResetHost() {
     host_state.records.clear();
     host_state.strings_made = 0;
     host_state.strings_freed = 0;
+    host_state.string_limit = SIZE_MAX;
+    host_state.strings_failed = 0;
+    host_state.failed_length = 0;
 }
 
 void StartPlugin(const Plugin& plugin, int resolver) { plugin.main(kResolvers[resolver]); }
 
 HostStringRecord* NewString(const void* bytes, int32_t count) {
     const size_t size = count > 0 ? static_cast<size_t>(count) : 0;
-    auto* s = static_cast<HostStringRecord*>(std::malloc(sizeof(HostStringRecord)));
-    auto* buffer = static_cast<unsigned char*>(std::malloc(size + 2));
-    if (s == nullptr || buffer == nullptr) std::abort();
-    buffer[0] = static_cast<unsigned char>(size & 0xFF);
-    if (size > 0) std::memcpy(buffer + 1, bytes, size);
-    buffer[size + 1] = 0;
-    *s = HostStringRecord{1, buffer, 0x08000100, static_cast<int32_t>(size)};
+    HostStringRecord* s = AllocateString(size);
+    if (s == nullptr) {
+        ++host_state.strings_failed;
+        host_state.failed_length = size;
+        return nullptr;
+    }
+    s->buffer[0] = static_cast<unsigned char>(size & 0xFF);
+    if (size > 0) std::memcpy(s->buffer + 1, bytes, size);
+    s->buffer[size + 1] = 0;
     ++host_state.strings_made;
     return s;
 }
@@ -109,13 +130,12 @@ HostStringRecord* CallMethod(const MethodRecord& record, HostStringRecord* argum
 
 std::string CallMethodOnBytes(const MethodRecord& record, const std::string& argument,
                               bool* null_result) {
-    HostStringRecord* in = NewString(argument.data(), static_cast<int32_t>(argument.size()));
-    HostStringRecord* out = CallMethod(record, in);
+    using OwnedString = std::unique_ptr<HostStringRecord, decltype(&FreeString)>;
+    const OwnedString in(NewString(argument.data(), static_cast<int32_t>(argument.size())),
+                         FreeString);
+    const OwnedString out(in == nullptr ? nullptr : CallMethod(record, in.get()), FreeString);
     if (null_result != nullptr) *null_result = out == nullptr;
-    std::string bytes = StringBytes(out);
-    FreeString(out);
-    FreeString(in);
-    return bytes;
+    return StringBytes(out.get());
 }
 
 }  // namespace emulator

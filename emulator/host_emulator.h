@@ -50,9 +50,15 @@ struct HostState {
     std::vector<const MethodRecord*> records;
     std::atomic<long> strings_made;
     std::atomic<long> strings_freed;
+    // The host cannot allocate a string of more bytes than this, as when its memory runs out;
+    // a test lowers it to show that. No limit until then.
+    std::atomic<size_t> string_limit{SIZE_MAX};
+    // The strings the host could not allocate, and the length of the last of them.
+    std::atomic<long> strings_failed;
+    std::atomic<size_t> failed_length;
 };
 HostState& Host();
-// Forgets all that was seen and lacks nothing.
+// Forgets all that was seen, lacks nothing and has no string limit.
 void ResetHost();
 
 typedef void (*PluginMain)(void* resolver);
@@ -63,8 +69,9 @@ struct Plugin {
     PluginMain main;
 };
 
-// Loads the library at path and finds REALPluginMain; on failure error names the path and
-// the loader's reason, and nothing stays loaded.
+// Loads the library at path and finds REALPluginMain; on failure error names the path and why:
+// no such file, a directory, not a library of the platform's kind, or else the loader's reason.
+// Nothing stays loaded.
 bool LoadPlugin(const std::string& path, Plugin* plugin, std::string* error);
 void UnloadPlugin(Plugin* plugin);
 // Calls the plugin's entry with resolver 0 or 1.
@@ -72,7 +79,8 @@ void StartPlugin(const Plugin& plugin, int resolver);
 // The path of the plugin built beside this executable.
 std::string DefaultPluginPath();
 
-// A host string holding a copy of count bytes; the host owns it until FreeString.
+// A host string holding a copy of count bytes; the host owns it until FreeString. Null when the
+// host cannot allocate it, which the host records; REALBuildString gives the plugin the same.
 HostStringRecord* NewString(const void* bytes, int32_t count);
 void FreeString(HostStringRecord* s);
 std::string StringBytes(const HostStringRecord* s);
@@ -84,7 +92,8 @@ const MethodRecord* FindMethod(const std::string& name);
 // Calls the method's handler through the kept record.
 HostStringRecord* CallMethod(const MethodRecord& record, HostStringRecord* argument);
 // Builds a host string from bytes, calls the method, and returns the result's bytes; the
-// two strings are freed. Sets *null_result when the method gave a null handle.
+// two strings are freed. Sets *null_result when there is no result string: the method gave a
+// null handle, or the host could not allocate the argument and so did not call it.
 std::string CallMethodOnBytes(const MethodRecord& record, const std::string& argument,
                               bool* null_result);
 

@@ -1,4 +1,7 @@
 // Loading a plugin library and finding its entry, with the platform's own loader.
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "host_emulator.h"
@@ -15,13 +18,18 @@ namespace emulator {
 namespace {
 
 #if defined(_WIN32)
-std::string LoaderReason() {
+constexpr char kLibraryMagic[] = "MZ";
+constexpr char kNotALibrary[] = "not a Windows DLL";
+// The system's text for the loader's last error, its file name insert filled with path.
+std::string LoaderReason(const std::string& path) {
     char text[512] = {};
     const DWORD code = GetLastError();
     const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                    nullptr, code, 0, text, sizeof text, nullptr);
     std::string reason = n > 0 ? std::string(text, n) : "error " + std::to_string(code);
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
+    const size_t insert = reason.find("%1");
+    if (insert != std::string::npos) reason.replace(insert, 2, path);
     return reason;
 }
 void* OpenLibrary(const std::string& path) { return LoadLibraryA(path.c_str()); }
@@ -36,9 +44,15 @@ std::string ExecutablePath() {
 }
 constexpr char kSeparators[] = "\\/";
 #else
-std::string LoaderReason() {
-    const char* reason = dlerror();
-    return reason != nullptr ? reason : "unknown reason";
+constexpr char kLibraryMagic[] = "\177ELF";
+constexpr char kNotALibrary[] = "not a shared library";
+// The loader's text for its last error, without the path it begins with.
+std::string LoaderReason(const std::string& path) {
+    const char* text = dlerror();
+    std::string reason = text != nullptr ? text : "unknown reason";
+    const std::string named = path + ": ";
+    if (reason.rfind(named, 0) == 0) reason.erase(0, named.size());
+    return reason;
 }
 void* OpenLibrary(const std::string& path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
 void* FindSymbol(void* module, const char* name) { return dlsym(module, name); }
@@ -51,12 +65,28 @@ std::string ExecutablePath() {
 constexpr char kSeparators[] = "/";
 #endif
 
+// Why the loader refused path, in the user's terms where the path itself shows it: nothing
+// there, a directory, or a file that does not begin as a library does. Otherwise the loader's
+// reason, which names faults of a library's contents.
+std::string RefusalReason(const std::string& path, const std::string& loader_reason) {
+    std::error_code error;
+    const std::filesystem::file_type type = std::filesystem::status(path, error).type();
+    if (type == std::filesystem::file_type::not_found) return "no such file";
+    if (type == std::filesystem::file_type::directory) return "is a directory";
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return loader_reason;
+    char magic[sizeof kLibraryMagic - 1] = {};
+    file.read(magic, sizeof magic);
+    return std::memcmp(magic, kLibraryMagic, sizeof magic) == 0 ? loader_reason : kNotALibrary;
+}
+
 }  // namespace
 
 bool LoadPlugin(const std::string& path, Plugin* plugin, std::string* error) {
     void* module = OpenLibrary(path);
     if (module == nullptr) {
-        *error = "cannot load plugin " + path + ": " + LoaderReason();
+        const std::string reason = LoaderReason(path);
+        *error = "cannot load plugin " + path + ": " + RefusalReason(path, reason);
         return false;
     }
     void* main = FindSymbol(module, "REALPluginMain");

@@ -1,8 +1,10 @@
 // urlhost: loads the plugin into the stand-in host and calls one of its methods from the
 // command line, or lists what it registered.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
-#include <iterator>
+#include <new>
 #include <string>
 
 #include "host_emulator.h"
@@ -10,6 +12,10 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -52,7 +58,9 @@ constexpr char kHelp[] =
     "\n"
     "\n"
     "Exit status: 0 on success; 2 on bad arguments, a plugin that cannot be loaded or has no\n"
-    "REALPluginMain, an unknown METHOD, or a method that returns no string.\n";
+    "REALPluginMain, an unknown METHOD, standard input that cannot be read, memory that runs\n"
+    "out, or a method that returns no string. When the plugin itself runs out of memory, its\n"
+    "result is the empty string.\n";
 
 constexpr char kHelpHint[] = "'urlhost --help' shows each option with an example\n";
 constexpr char kVersion[] = "urlhost " URLHOST_VERSION "\n";
@@ -171,19 +179,54 @@ int List() {
     return 0;
 }
 
+// Whether standard input is a directory. One opens as standard input but gives no bytes, and
+// the C runtimes name that cause differently, or not at all.
+bool StandardInputIsDirectory() {
+#if defined(_WIN32)
+    FILE_BASIC_INFO info{};
+    return GetFileInformationByHandleEx(GetStdHandle(STD_INPUT_HANDLE), FileBasicInfo, &info,
+                                        sizeof info) &&
+           (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+#else
+    struct stat status {};
+    return fstat(STDIN_FILENO, &status) == 0 && S_ISDIR(status.st_mode);
+#endif
+}
+
+// Appends all of standard input to bytes; false with a message when a read fails or the bytes
+// do not fit in memory. The reason a read fails is the system's own unless the cause is plain.
+bool ReadStandardInput(std::string* bytes, std::string* message) {
+    char chunk[1 << 16];
+    size_t count = 0;
+    try {
+        while ((count = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) bytes->append(chunk, count);
+    } catch (const std::bad_alloc&) {
+        *message = "out of memory reading standard input";
+        return false;
+    }
+    if (!std::ferror(stdin)) return true;
+    const char* reason = std::strerror(errno);
+    *message = std::string("cannot read standard input: ") +
+               (StandardInputIsDirectory() ? "is a directory" : reason);
+    return false;
+}
+
 int Call(const Options& options) {
     const emulator::MethodRecord* record = emulator::FindMethod(options.method);
     if (record == nullptr) {
         return Fail("no method '" + options.method +
                     "'; the plugin registered: " + RegisteredNames());
     }
-    std::string argument = options.text;
-    if (options.from_stdin) {
-        argument.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    std::string argument = options.from_stdin ? std::string() : options.text;
+    std::string message;
+    if (options.from_stdin && !ReadStandardInput(&argument, &message)) return Fail(message);
+    bool no_result = false;
+    const std::string result = emulator::CallMethodOnBytes(*record, argument, &no_result);
+    if (emulator::Host().strings_failed > 0) {
+        return Fail("out of memory: the host cannot allocate a string of " +
+                    std::to_string(emulator::Host().failed_length) + " bytes");
     }
-    bool null_result = false;
-    const std::string result = emulator::CallMethodOnBytes(*record, argument, &null_result);
-    if (null_result) return Fail(options.method + " returned no string");
+    if (no_result) return Fail(options.method + " returned no string");
     if (options.hex) {
         WriteHex(result);
     } else {
@@ -215,7 +258,12 @@ int main(int argc, char** argv) {
     emulator::Plugin plugin{};
     if (!emulator::LoadPlugin(options.plugin, &plugin, &message)) return Fail(message);
     emulator::StartPlugin(plugin, 0);
-    const int status = options.list ? List() : Call(options);
+    int status = kFailure;
+    try {
+        status = options.list ? List() : Call(options);
+    } catch (const std::bad_alloc&) {
+        status = Fail("out of memory");
+    }
     emulator::UnloadPlugin(&plugin);
     return status;
 }

@@ -15,7 +15,8 @@ scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
 
 harnesses=(encode decode round_trip)
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target "${harnesses[@]/%/_fuzzer}"
+# The whole preset, not the harnesses alone, so that a target it cannot build fails the run.
+cmake --build --preset fuzz
 
 # Fuzzes one harness; its log, grown corpus and any failing input stay in build/fuzz/work.
 fuzz_one() {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test of every preset: native, linux32 (also under valgrind), win32
 # (under Wine), and the sanitizer builds win32-ubsan, asan, asan32 and tsan; without PRESET
-# arguments it then smoke-runs the benchmarks and fuzzes each harness for 60 s.
+# arguments it then smoke-runs the benchmarks, builds the fuzz preset and fuzzes each harness
+# for 60 s.
 # Usage: scripts/test.sh [PRESET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."

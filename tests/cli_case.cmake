@@ -1,8 +1,9 @@
 # Runs one urlhost command and checks its exit code, its output (exact, or by a regex) and its
 # message.
 # cmake -DEXPECT_CODE=N [-DEXPECT_OUT=text] [-DEXPECT_OUT_MATCH=regex] [-DEXPECT_ERR=regex]
-#       [-DINPUT=text] -P cli_case.cmake -- COMMAND...
-# In EXPECT_OUT and INPUT, \n and \r stand for newline and carriage return.
+#       [-DINPUT=text | -DINPUT_FROM=path] -P cli_case.cmake -- COMMAND...
+# In EXPECT_OUT and INPUT, \n and \r stand for newline and carriage return. INPUT_FROM gives
+# standard input from an existing path, which may be one that cannot be read.
 include(${CMAKE_CURRENT_LIST_DIR}/script_command.cmake)
 command_after_separator(command)
 
@@ -19,6 +20,8 @@ if(DEFINED INPUT)
   set(input_file "${CMAKE_CURRENT_BINARY_DIR}/cli-input-${tag}")
   file(WRITE "${input_file}" "${INPUT}")
   set(input_option INPUT_FILE "${input_file}")
+elseif(DEFINED INPUT_FROM)
+  set(input_option INPUT_FILE "${INPUT_FROM}")
 endif()
 
 # Through a file read as hex, since a captured or text-read variable loses carriage returns.

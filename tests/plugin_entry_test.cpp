@@ -114,6 +114,7 @@ TEST_F(PluginEntry, WithoutREALBuildStringEveryCallGivesNullAndLooksItUpAgain) {
         Call(call % 2 ? "URLCharEncode" : "URLCharDecode", "x y", &null_result);
         EXPECT_TRUE(null_result);
         EXPECT_EQ(Lookups(kREALBuildString), call);
+        EXPECT_EQ(Host().strings_failed, 0) << "the host is not out of memory";
     }
     Host().lacks[kREALBuildString] = false;
     for (int call = 0; call < 3; ++call) EXPECT_EQ(Call("URLCharDecode", "%41"), "A");

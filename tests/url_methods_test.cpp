@@ -77,6 +77,30 @@ TEST_F(URLMethods, ReadANullHandleOrANonPositiveLengthAsTheEmptyString) {
     }
 }
 
+TEST_F(URLMethods, GiveNoStringWhereTheHostCannotAllocateOneAndTheHostRecordsWhich) {
+    const struct {
+        size_t limit;  // the longest string the host can allocate
+        bool no_result;
+        long failed;
+        size_t failed_length;
+    } cases[] = {
+        {5, false, 0, 0},  // room for the argument "a b" and the result "a%20b"
+        {4, true, 1, 5},   // the plugin's REALBuildString call gets no string
+        {2, true, 1, 3},   // no argument, so the method is not called
+    };
+    for (const auto& c : cases) {
+        Host().string_limit = c.limit;
+        Host().strings_failed = 0;
+        Host().failed_length = 0;
+        bool no_result = false;
+        const std::string result = Call("URLCharEncode", "a b", &no_result);
+        EXPECT_EQ(no_result, c.no_result) << c.limit;
+        EXPECT_EQ(result, c.no_result ? "" : "a%20b") << c.limit;
+        EXPECT_EQ(Host().strings_failed, c.failed) << c.limit;
+        EXPECT_EQ(Host().failed_length, c.failed_length) << c.limit;
+    }
+}
+
 TEST_F(URLMethods, NeverReadAtOrPastTheArgumentsLength) {
     std::string all_bytes;
     for (int b = 0; b < 256; ++b) all_bytes += static_cast<char>(b);
