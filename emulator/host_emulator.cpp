@@ -83,6 +83,25 @@ void ResetHost() {
 
 void StartPlugin(const Plugin& plugin, int resolver) { plugin.main(kResolvers[resolver]); }
 
+bool StartPluginWithMethods(const Plugin& plugin, std::string* error) {
+    StartPlugin(plugin, 0);
+    for (const char* method : {"URLCharEncode", "URLCharDecode"}) {
+        if (FindMethod(method) == nullptr) {
+            *error = std::string("registered no ") + method;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool LoadAndStartPlugin(const std::string& path, Plugin* plugin, std::string* error) {
+    if (!LoadPlugin(path, plugin, error)) return false;
+    if (StartPluginWithMethods(*plugin, error)) return true;
+    *error = "plugin " + path + " " + *error;
+    UnloadPlugin(plugin);
+    return false;
+}
+
 HostStringRecord* NewString(const void* bytes, int32_t count) {
     const size_t size = count > 0 ? static_cast<size_t>(count) : 0;
     HostStringRecord* s = AllocateString(size);

@@ -256,8 +256,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     emulator::Plugin plugin{};
-    if (!emulator::LoadPlugin(options.plugin, &plugin, &message)) return Fail(message);
-    emulator::StartPlugin(plugin, 0);
+    if (!emulator::LoadAndStartPlugin(options.plugin, &plugin, &message)) return Fail(message);
     int status = kFailure;
     try {
         status = options.list ? List() : Call(options);

@@ -46,12 +46,10 @@ void CallBothMethods(const emulator::MethodRecord* encode, const emulator::Metho
 using ConcurrentCalls = FreshPlugin;
 
 TEST_F(ConcurrentCalls, GiveTheModelsResultsOnEveryThreadFromTheFirstCallOn) {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(StartWithMethods());
     ASSERT_EQ(Lookups(emulator::kREALBuildString), 0) << "the first lookup must fall in the race";
     const emulator::MethodRecord* encode = emulator::FindMethod("URLCharEncode");
     const emulator::MethodRecord* decode = emulator::FindMethod("URLCharDecode");
-    ASSERT_NE(encode, nullptr);
-    ASSERT_NE(decode, nullptr);
     std::atomic<bool> go{false};
     std::vector<int> wrong(kThreads, 0);
     std::vector<std::thread> threads;

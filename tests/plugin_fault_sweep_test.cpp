@@ -18,7 +18,7 @@ class PluginFaultSweep : public FreshPlugin {
     static void TearDownTestSuite() { PrintSweepTotals("plugin file", totals); }
     void SetUp() override {
         FreshPlugin::SetUp();
-        Start();
+        ASSERT_NO_FATAL_FAILURE(StartWithMethods());
         std::string error;
         ASSERT_TRUE(InstallPluginFaultHeap(plugin.module, &heap, &error)) << error;
     }

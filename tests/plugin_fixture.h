@@ -40,6 +40,12 @@ class FreshPlugin : public ::testing::Test {
 
     void Start(int resolver = 0) { emulator::StartPlugin(plugin, resolver); }
 
+    // Starts the plugin as the host does and fails the test unless both methods are registered.
+    void StartWithMethods() {
+        std::string error;
+        ASSERT_TRUE(emulator::StartPluginWithMethods(plugin, &error)) << error;
+    }
+
     // Calls the method on a host string of the argument; the method must be registered.
     std::string Call(const char* method, const std::string& argument, bool* null_result = nullptr) {
         const emulator::MethodRecord* record = emulator::FindMethod(method);

@@ -36,7 +36,7 @@ std::string MixedArgument() {
 class StackAlignment : public FreshPlugin {};
 
 TEST_F(StackAlignment, HandlersGiveTheSameResultOnAStackAlignedToFourBytesOnly) {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(StartWithMethods());
     const std::string argument = MixedArgument();
     const struct {
         const char* method;

@@ -16,7 +16,7 @@ class URLMethods : public FreshPlugin {
   protected:
     void SetUp() override {
         FreshPlugin::SetUp();
-        Start();
+        ASSERT_NO_FATAL_FAILURE(StartWithMethods());
     }
     void TearDown() override {
         EXPECT_EQ(Host().strings_made, Host().strings_freed) << "every host string is freed";
