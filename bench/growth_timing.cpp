@@ -1,4 +1,4 @@
-// url_growth: times whole calls of both methods through the stand-in host on large arguments,
+// url_growth: times whole calls of both methods through the host emulator on large arguments,
 // where the work buffer's linear growth (one resize per 1024 output bytes) sets the cost. It
 // builds in every preset, so that the same calls can be timed natively and under Wine.
 #include <algorithm>
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     std::vector<long> sizes;
     if (!ParseSizes(argc, argv, &sizes)) return 2;
     if (!bench::StartBuiltPlugin("url_growth")) return 1;
-    std::printf("fastest of %d calls through the stand-in host, the strings' copies included\n",
+    std::printf("fastest of %d calls through the host emulator, the strings' copies included\n",
                 kTimedCalls);
     for (const long megabytes : sizes) TimeSize(megabytes);
     return 0;

@@ -1,5 +1,5 @@
 // Throughput of both methods against the plain reference, the peers and memcpy, on every kind of
-// data and size; and the whole call through the stand-in host with the built plugin.
+// data and size; and the whole call through the host emulator with the built plugin.
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -1,4 +1,4 @@
-// The stand-in host's side of the interface: its resolvers, its entries and its strings.
+// The host emulator's side of the interface: its resolvers, its entries and its strings.
 #include "host_emulator.h"
 
 #include <cstdlib>

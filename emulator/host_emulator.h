@@ -1,4 +1,4 @@
-// The stand-in host: loads a plugin library as the host does, answers its lookups, owns the
+// The host emulator: loads a plugin library as the host does, answers its lookups, owns the
 // strings that pass to and from methods, and calls the registered methods. It shares no header
 // with the plugin, so a layout fault on either side shows.
 #pragma once

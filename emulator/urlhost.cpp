@@ -1,4 +1,4 @@
-// urlhost: loads the plugin into the stand-in host and calls one of its methods from the
+// urlhost: loads the plugin into the host emulator and calls one of its methods from the
 // command line, or lists what it registered.
 #include <cerrno>
 #include <cstdio>

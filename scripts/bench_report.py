@@ -119,7 +119,7 @@ def throughput_section(runs):
 
 
 def whole_call_section(runs):
-    lines = ["Whole calls through the stand-in host (host strings in and out), ns per call:", "",
+    lines = ["Whole calls through the host emulator (host strings in and out), ns per call:", "",
              "| Call | 16 B | 256 B |", "|---|---:|---:|"]
     for method in ("encode", "decode"):
         for kind in ("plain", "url"):

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the Windows plugin and the stand-in host, then runs the plugin in it under Wine.
+# Builds the Windows plugin and the host emulator, then runs the plugin in it under Wine.
 # Usage: scripts/run.sh [URLHOST-ARGUMENTS...]   (without arguments: a sample of both methods)
 set -euo pipefail
 cd "$(dirname "$0")/.."

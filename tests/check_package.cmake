@@ -1,5 +1,5 @@
 # Builds the release archive with CPack, unpacks it, and fails unless it holds exactly the DLL,
-# the README and the CHANGELOG in one folder, the DLL being the one built, and the stand-in host
+# the README and the CHANGELOG in one folder, the DLL being the one built, and the host emulator
 # loads the unpacked DLL and calls a method of it. Its version resource is checked as well.
 # cmake -DCPACK=... -DCONFIG=CPackConfig.cmake -DBUILT_DLL=... -DNAME=... -DVERSION=... -DWINDRES=...
 #       -DDESCRIPTION=... -P check_package.cmake -- URLHOST-COMMAND...

@@ -1,4 +1,4 @@
-// Both methods called from many threads at once through the stand-in host, the plugin's first
+// Both methods called from many threads at once through the host emulator, the plugin's first
 // lookup of REALBuildString among them.
 #include <atomic>
 #include <random>

@@ -1,5 +1,5 @@
 // The fault sweep on the built plugin file: its own heap imports are taken over by the fault
-// heap, and the methods are called through the stand-in host.
+// heap, and the methods are called through the host emulator.
 #include <cstring>
 #include <string>
 
