@@ -6,9 +6,12 @@
 
 namespace {
 
+// The host's entries, as the plugin calls them.
+extern "C" {
 typedef void (*RegisterPluginVersionEntry)(int32_t version);
 typedef void (*PluginRegisterMethodEntry)(const MethodRecord* record);
 typedef HostString (*REALBuildStringEntry)(const unsigned char* bytes, int32_t count);
+}
 
 // Plain words written at first use; relaxed atomics so that racing first calls are well defined.
 constinit std::atomic<EntryResolver> stored_resolver{nullptr};
@@ -35,8 +38,6 @@ void* CachedEntry(std::atomic<void*>* slot, const char* name) {
 
 }  // namespace
 
-extern "C" {
-
 void StoreEntryResolver(EntryResolver resolver) {
     stored_resolver.store(resolver, std::memory_order_relaxed);
 }
@@ -55,5 +56,3 @@ HostString BuildHostString(const unsigned char* bytes, int32_t count) {
     const REALBuildStringEntry entry = CACHED_HOST_ENTRY(REALBuildString);
     return entry == nullptr ? nullptr : entry(bytes, count);
 }
-
-}  // extern "C"

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+// The routines that cross the boundary are called by the host or call into it, so their types
+// have C's linkage; the plugin's own functions below have C++'s.
 extern "C" {
 
 // The host's lookup routine: takes a NUL-terminated ASCII entry name, returns the entry's
@@ -25,6 +27,8 @@ typedef HostStringRecord* HostString;
 // The routine the host calls for each call of a method: takes the argument, which stays the
 // host's, and returns the result string.
 typedef HostString (*MethodHandler)(HostString theStr);
+
+}  // extern "C"
 
 // The record by which one method is registered; the host may keep its address.
 struct MethodRecord {
@@ -65,5 +69,3 @@ const unsigned char* HostStringBytes(HostString s);
 
 // The byte length of s as the host records it (possibly 0 or below), or 0 for null.
 int32_t HostStringLength(HostString s);
-
-}  // extern "C"

@@ -6,12 +6,8 @@ namespace {
 constexpr unsigned char kEmptyText[1] = {0};
 }  // namespace
 
-extern "C" {
-
 const unsigned char* HostStringBytes(HostString s) {
     return s == nullptr ? kEmptyText : s->buffer + 1;
 }
 
 int32_t HostStringLength(HostString s) { return s == nullptr ? 0 : s->length; }
-
-}  // extern "C"

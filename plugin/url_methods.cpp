@@ -22,8 +22,6 @@ constexpr MethodRecord kMethodRecords[] = {
 
 }  // namespace
 
-extern "C" {
-
 HostString URLCharEncodeHandler(HostString theStr) { return RunMethod(theStr, EncodeRunStep); }
 
 HostString URLCharDecodeHandler(HostString theStr) { return RunMethod(theStr, DecodeRunStep); }
@@ -31,5 +29,3 @@ HostString URLCharDecodeHandler(HostString theStr) { return RunMethod(theStr, De
 void RegisterPluginMethods() {
     for (const MethodRecord& record : kMethodRecords) RegisterOneMethod(&record);
 }
-
-}  // extern "C"

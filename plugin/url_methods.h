@@ -3,15 +3,11 @@
 
 #include "../host/host_interface.h"
 
-extern "C" {
-
-// Handlers the host calls for URLCharEncode and URLCharDecode. Each reads theStr during the
-// call only and returns a new host string: the empty one after a memory failure, or null
-// when the host lacks REALBuildString.
-HostString URLCharEncodeHandler(HostString theStr);
-HostString URLCharDecodeHandler(HostString theStr);
+// Handlers the host calls for URLCharEncode and URLCharDecode, with C's linkage as their
+// MethodHandler type has. Each reads theStr during the call only and returns a new host
+// string: the empty one after a memory failure, or null when the host lacks REALBuildString.
+extern "C" HostString URLCharEncodeHandler(HostString theStr);
+extern "C" HostString URLCharDecodeHandler(HostString theStr);
 
 // Hands the method records to the host, URLCharEncode first.
 void RegisterPluginMethods();
-
-}  // extern "C"
