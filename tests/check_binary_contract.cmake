@@ -1,44 +1,52 @@
 # Fails unless the built plugin file shows exactly its contract in its headers: the one entry
-# under its two names, and nothing imported but the heap (malloc, realloc and free, and memcpy
-# or memset where the compiler calls them). A Windows DLL must also have no entry point and no
-# TLS directory, no start-up or unwind sections, relocations with DYNAMIC_BASE and NX_COMPAT,
-# and its version resource (checked when WINDRES is given).
-# cmake -DOBJDUMP=... -DLIBRARY=... -DCHECK_IMPORTS=ON|OFF [-DWINDRES=... -DVERSION=...
-#       -DNAME=... -DDESCRIPTION=...] -P check_binary_contract.cmake
+# under its two names, and nothing imported but malloc, realloc and free. A Windows DLL must
+# also have no entry point and no TLS directory, no start-up, unwind or debug sections,
+# relocations with DYNAMIC_BASE and NX_COMPAT, and its version resource (checked when WINDRES is
+# given); and since nothing runs its static constructors, the objects it is linked from
+# (OBJECTS, separated by "|") must have none.
+# cmake -DOBJDUMP=... -DLIBRARY=... -DCHECK_IMPORTS=ON|OFF [-DOBJECTS=...] [-DWINDRES=...
+#       -DVERSION=... -DNAME=... -DDESCRIPTION=...] -P check_binary_contract.cmake
 cmake_minimum_required(VERSION 3.25)
-set(required_imports free malloc realloc)
-set(optional_imports memcpy memset)
+set(heap_imports free malloc realloc)
 # Faults gather in a global property, since they are found in nested functions.
 function(fault text)
   string(REPLACE ";" ", " text "${text}")
   set_property(GLOBAL APPEND PROPERTY contract_faults "\n  ${text}")
 endfunction()
 
-function(objdump option var)
-  execute_process(COMMAND ${OBJDUMP} ${option} ${LIBRARY} OUTPUT_VARIABLE out RESULT_VARIABLE failed)
+function(objdump option file var)
+  execute_process(COMMAND ${OBJDUMP} ${option} ${file} OUTPUT_VARIABLE out RESULT_VARIABLE failed)
   if(failed)
-    message(FATAL_ERROR "${OBJDUMP} ${option} cannot read ${LIBRARY}")
+    message(FATAL_ERROR "${OBJDUMP} ${option} cannot read ${file}")
   endif()
   set(${var} "${out}" PARENT_SCOPE)
 endfunction()
 
-# Faults unless the sorted names are the required imports plus some of the optional ones.
+# Faults unless the sorted names are the heap imports.
 function(check_imports names)
-  foreach(name IN LISTS required_imports)
-    if(NOT name IN_LIST names)
-      fault("does not import ${name}")
-    endif()
-  endforeach()
-  foreach(name IN LISTS names)
-    if(NOT name IN_LIST required_imports AND NOT name IN_LIST optional_imports)
-      fault("imports ${name}, which is not the heap")
-    endif()
+  if(NOT names STREQUAL heap_imports)
+    fault("imports [${names}], but [${heap_imports}] alone are allowed")
+  endif()
+endfunction()
+
+# Static constructors or destructors, and thread-local data, in any of the objects.
+function(check_objects)
+  string(REPLACE "|" ";" objects "${OBJECTS}")
+  list(FILTER objects EXCLUDE REGEX "\\.res$")  # compiled resources: data, no code
+  foreach(object IN LISTS objects)
+    objdump(-h ${object} sections)
+    foreach(section .ctors .dtors .init_array .fini_array .CRT .tls)
+      if(sections MATCHES " ${section}[.$A-Za-z0-9_]* ")
+        get_filename_component(name ${object} NAME)
+        fault("${name} has a ${section} section, which only a runtime's start-up would serve")
+      endif()
+    endforeach()
   endforeach()
 endfunction()
 
 # The PE headers: entry point, directories, sections, imports by DLL, exports.
 function(read_pe)
-  objdump(-p headers)
+  objdump(-p ${LIBRARY} headers)
   if(NOT headers MATCHES "\nAddressOfEntryPoint\t00000000\n")
     string(REGEX MATCH "AddressOfEntryPoint\t[0-9a-f]+" entry "${headers}")
     fault("has an entry point (${entry}), but the loader must call nothing")
@@ -55,7 +63,7 @@ function(read_pe)
     fault("DllCharacteristics 0x${CMAKE_MATCH_1} lack DYNAMIC_BASE (0x40) or NX_COMPAT (0x100)")
   endif()
 
-  objdump(-h sections)
+  objdump(-h ${LIBRARY} sections)
   foreach(section .CRT .tls .eh_fram .debug_)
     if(sections MATCHES " ${section}")
       fault("has a ${section} section")
@@ -73,9 +81,7 @@ function(read_pe)
     string(REGEX MATCHALL "\t[0-9a-f]+\t +[0-9]+ +[^\n]+" rows "${block}")
     list(TRANSFORM rows REPLACE "^\t[0-9a-f]+\t +[0-9]+ +" "")
     list(SORT rows)
-    if(dll STREQUAL "msvcrt.dll")
-      check_imports("${rows}")
-    endif()
+    check_imports("${rows}")
     message(STATUS "imports from ${dll}: ${rows}")
   endforeach()
   if(NOT dlls STREQUAL "msvcrt.dll")
@@ -96,20 +102,21 @@ function(read_pe)
   set(exports "${exports}" PARENT_SCOPE)
 endfunction()
 
-# The ELF dynamic symbols: defined globals are exports; strong undefined ones are imports.
+# The ELF dynamic symbols: defined global, weak or unique ones are exports; strong undefined
+# ones are imports.
 function(read_elf)
-  objdump(-T symbols)
+  objdump(-T ${LIBRARY} symbols)
   string(REGEX MATCHALL "\n[0-9a-f]+ [^\n]+" rows "${symbols}")
   set(exports "")
   set(imports "")
   foreach(row IN LISTS rows)
     string(REGEX REPLACE ".* " "" name "${row}")
-    if(row MATCHES "^\n[0-9a-f]+ g .*")
-      if(NOT row MATCHES "\\*UND\\*")
-        list(APPEND exports "${name}")
+    if(row MATCHES "\\*UND\\*")
+      if(NOT row MATCHES "^\n[0-9a-f]+ .w")
+        list(APPEND imports "${name}")
       endif()
-    elseif(row MATCHES "^\n[0-9a-f]+  +[^w]*\\*UND\\*")
-      list(APPEND imports "${name}")
+    elseif(row MATCHES "^\n[0-9a-f]+ ([gu]|.w)")
+      list(APPEND exports "${name}")
     endif()
   endforeach()
   list(SORT imports)
@@ -122,6 +129,7 @@ endfunction()
 
 if(LIBRARY MATCHES "\\.dll$")
   read_pe()
+  check_objects()
 else()
   read_elf()
 endif()

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Runs a command in an address space of KILOBYTES, with BYTES zero bytes as its standard input
-# and its output discarded; its messages and exit status are its own.
+# Runs a command in an address space of KILOBYTES, with BYTES zero bytes as its standard input,
+# and prints the byte count of its output instead of the output; its messages and exit status
+# are its own.
 # Usage: memory_limited.sh KILOBYTES BYTES COMMAND...
-set -eu
+set -eu -o pipefail
 kilobytes=$1
 bytes=$2
 shift 2
 ulimit -v "$kilobytes"
-head -c "$bytes" /dev/zero | "$@" >/dev/null
+head -c "$bytes" /dev/zero | "$@" | wc -c
