@@ -1,6 +1,7 @@
 // urlhost: loads the plugin into the host emulator and calls one of its methods from the
 // command line, or lists what it registered.
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -193,13 +194,22 @@ bool StandardInputIsDirectory() {
 #endif
 }
 
-// Appends all of standard input to bytes; false with a message when a read fails or the bytes
-// do not fit in memory. The reason a read fails is the system's own unless the cause is plain.
+// Appends all of standard input to bytes; false with a message when a read fails, the bytes do
+// not fit in memory, or they are more than a host string can hold. The reason a read fails is
+// the system's own unless the cause is plain.
 bool ReadStandardInput(std::string* bytes, std::string* message) {
+    constexpr size_t kLongestHostString = INT32_MAX;
     char chunk[1 << 16];
     size_t count = 0;
     try {
-        while ((count = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) bytes->append(chunk, count);
+        while ((count = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) {
+            if (count > kLongestHostString - bytes->size()) {
+                *message = "standard input holds more than " + std::to_string(kLongestHostString) +
+                           " bytes, the most a string holds";
+                return false;
+            }
+            bytes->append(chunk, count);
+        }
     } catch (const std::bad_alloc&) {
         *message = "out of memory reading standard input";
         return false;
@@ -256,7 +266,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     emulator::Plugin plugin{};
-    if (!emulator::LoadAndStartPlugin(options.plugin, &plugin, &message)) return Fail(message);
+    if (!emulator::LoadPlugin(options.plugin, &plugin, &message)) return Fail(message);
+    emulator::StartPlugin(plugin, 0);
     int status = kFailure;
     try {
         status = options.list ? List() : Call(options);

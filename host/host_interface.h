@@ -60,8 +60,8 @@ void AnnouncePluginVersion(int32_t version);
 // Hands one record to the host's PluginRegisterMethod; nothing happens if the host lacks it.
 void RegisterOneMethod(const MethodRecord* record);
 
-// A new host string holding a copy of count bytes (bytes may be null when count is 0);
-// null when the host lacks REALBuildString.
+// A new host string holding a copy of count bytes (bytes may be null when count is 0); null
+// when the host lacks REALBuildString or makes no string.
 HostString BuildHostString(const unsigned char* bytes, int32_t count);
 
 // The first character of s, or a static empty text for null. Owned by the host.

@@ -5,7 +5,8 @@
 
 // Handlers the host calls for URLCharEncode and URLCharDecode, with C's linkage as their
 // MethodHandler type has. Each reads theStr during the call only and returns a new host
-// string: the empty one after a memory failure, or null when the host lacks REALBuildString.
+// string: the empty one after a memory failure of its own, or null when the host lacks
+// REALBuildString or cannot make the string.
 extern "C" HostString URLCharEncodeHandler(HostString theStr);
 extern "C" HostString URLCharDecodeHandler(HostString theStr);
 
