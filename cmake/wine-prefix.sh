@@ -8,6 +8,8 @@ export WINEPREFIX
 case $1 in
 start)
   mkdir -p "$WINEPREFIX"
+  # A server left from listing the test cases may still be ending; the persistent one follows it.
+  wineserver -w </dev/null >/dev/null 2>&1
   wineserver -p </dev/null >/dev/null 2>&1
   # Wine's services outlive wineboot; their output goes to a log so no test waits on it.
   if ! "$here/wine-run.sh" "$WINEPREFIX" wineboot --init </dev/null >"$WINEPREFIX/wineboot.log" 2>&1; then

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer harnesses and fuzzes them side by side for a bounded time, each on a copy
-# of its seed corpus in the build tree; fails when any harness crashes or breaks a property.
+# Builds the whole fuzz preset, then fuzzes the libFuzzer harnesses side by side for a bounded
+# time, each on a copy of its seed corpus in the build tree; fails when the build fails or any
+# harness crashes or breaks a property.
 # Usage: scripts/fuzz.sh [SECONDS]   (seconds per harness, default 60)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,8 +39,12 @@ fuzz_one() {
 }
 
 # The harnesses fuzz side by side, each on a core of its own; their reports follow in order.
+# Each runs in a process group of its own, which a run that ends early stops whole.
 mkdir -p build/fuzz/work
 pids=()
+set -m
+trap 'kill -- "${pids[@]/#/-}" 2>/dev/null || true' EXIT
+trap 'exit 130' INT TERM
 for harness in "${harnesses[@]}"; do
     fuzz_one "$harness" >"build/fuzz/work/$harness.report" 2>&1 &
     pids+=($!)

@@ -42,8 +42,8 @@ for unit in $(printf '%s\n' "${sources[@]}" | grep '\.cpp$'); do
     fi
 done
 
-# Runs clang-tidy over units of one build (run-clang-tidy ARGS... REGEX...), on every core;
-# prints the findings and fails when there are any.
+# Runs clang-tidy over units of one build (tidy BUILD [ARG...] REGEX...), on every core, with
+# run-clang-tidy's ARGs; prints the findings and fails when there are any.
 tidy() {
     local build=$1 report status=0
     shift
@@ -64,7 +64,7 @@ if [ ${#win32_units[@]} -gt 0 ]; then
 fi
 
 # Every shell script, following the files they source.
-mapfile -t scripts < <(git ls-files --cached --others --exclude-standard '*.sh')
+mapfile -t scripts < <(git ls-files --cached --others --exclude-standard '*.sh' .ci/run)
 if ! shellcheck -x "${scripts[@]}"; then
     echo "lint: shellcheck found faults" >&2
     exit 1
