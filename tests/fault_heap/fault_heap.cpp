@@ -1,17 +1,14 @@
-// The fault heap's routines and log, and its place in the codec.
+// The fault heap's routines and its log.
 #include "fault_heap.h"
 
 #include <cstdlib>
 #include <map>
 
-#include "../../codec/url_codec.h"
 #include "fault_heap_routines.h"
 
 namespace {
 
 FaultHeap* active = nullptr;
-CodecHeap saved_codec_heap;
-bool codec_heap_installed = false;
 
 bool FailsNow() {
     ++active->calls;
@@ -44,19 +41,6 @@ void FaultHeapRelease(void* block) {
 }
 
 void ServeFaultHeap(FaultHeap* heap) { active = heap; }
-
-void InstallFaultHeap(FaultHeap* heap) {
-    if (!codec_heap_installed) saved_codec_heap = codec_heap;
-    codec_heap_installed = true;
-    ServeFaultHeap(heap);
-    codec_heap = CodecHeap{FaultHeapAllocate, FaultHeapResize, FaultHeapRelease};
-}
-
-void RemoveFaultHeap() {
-    if (codec_heap_installed) codec_heap = saved_codec_heap;
-    codec_heap_installed = false;
-    ServeFaultHeap(nullptr);
-}
 
 std::string DescribeHeapLog(const std::vector<HeapCall>& log) {
     std::string text;

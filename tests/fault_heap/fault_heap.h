@@ -24,13 +24,15 @@ struct FaultHeap {
     std::vector<HeapCall> log = {};
 };
 
-// Serves the codec's heap from heap, which the caller owns, until RemoveFaultHeap.
+// Serves the codec's heap from heap, which the caller owns, until RemoveFaultHeap (in the
+// codec_fault_heap library, for tests that link the codec).
 void InstallFaultHeap(FaultHeap* heap);
 void RemoveFaultHeap();
 
 // Points the heap imports of module (a loaded plugin file) at heap until RemovePluginFaultHeap,
 // which must come before the module is unloaded. False, with error saying why, when the module
-// lacks one of the three imports or an import slot cannot be written; then nothing is changed.
+// lacks one of the three imports, an import slot cannot be written, or the fault heap is in a
+// plugin already; then nothing is changed.
 bool InstallPluginFaultHeap(void* module, FaultHeap* heap, std::string* error);
 // Puts the module's own imports back, if installed; false when a slot could not be written.
 bool RemovePluginFaultHeap();

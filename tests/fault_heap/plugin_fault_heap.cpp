@@ -16,9 +16,25 @@ using fault_heap::kHeapImportNames;
 void** taken_slots[kHeapImportCount] = {};
 void* saved_entries[kHeapImportCount] = {};
 
+// Writes the saved entries back into the taken slots, and forgets them; false when a slot
+// could not be written.
+bool RestoreTakenSlots() {
+    bool restored = true;
+    for (int i = 0; i < kHeapImportCount; ++i) {
+        if (taken_slots[i] == nullptr) continue;
+        restored = fault_heap::WriteImportSlot(taken_slots[i], saved_entries[i]) && restored;
+        taken_slots[i] = nullptr;
+    }
+    return restored;
+}
+
 }  // namespace
 
 bool InstallPluginFaultHeap(void* module, FaultHeap* heap, std::string* error) {
+    if (taken_slots[0] != nullptr) {
+        *error = "the fault heap is installed in a plugin already";
+        return false;
+    }
     void** slots[kHeapImportCount] = {};
     fault_heap::FindHeapImportSlots(module, slots);
     for (int i = 0; i < kHeapImportCount; ++i) {
@@ -31,26 +47,20 @@ bool InstallPluginFaultHeap(void* module, FaultHeap* heap, std::string* error) {
                                               reinterpret_cast<void*>(FaultHeapResize),
                                               reinterpret_cast<void*>(FaultHeapRelease)};
     for (int i = 0; i < kHeapImportCount; ++i) {
-        void* const saved = *slots[i];
+        // Taken before the write, so that a slot written but left unprotected is restored too.
+        taken_slots[i] = slots[i];
+        saved_entries[i] = *slots[i];
         if (!fault_heap::WriteImportSlot(slots[i], routines[i])) {
             *error = std::string("cannot write the import slot for ") + kHeapImportNames[i];
-            RemovePluginFaultHeap();
+            RestoreTakenSlots();
             return false;
         }
-        taken_slots[i] = slots[i];
-        saved_entries[i] = saved;
     }
     ServeFaultHeap(heap);
     return true;
 }
 
 bool RemovePluginFaultHeap() {
-    bool restored = true;
-    for (int i = 0; i < kHeapImportCount; ++i) {
-        if (taken_slots[i] == nullptr) continue;
-        restored = fault_heap::WriteImportSlot(taken_slots[i], saved_entries[i]) && restored;
-        taken_slots[i] = nullptr;
-    }
     ServeFaultHeap(nullptr);
-    return restored;
+    return RestoreTakenSlots();
 }
