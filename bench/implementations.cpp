@@ -35,10 +35,10 @@ size_t RunSteps(ByteStep step, const std::string& argument) {
         RunMethodFrame(Bytes(argument), static_cast<int32_t>(argument.size()), step, KeepLength));
 }
 
-size_t CodecEncode(const std::string& a) { return RunSteps(kEncodeSteps.handler, a); }
-size_t CodecDecode(const std::string& a) { return RunSteps(kDecodeSteps.handler, a); }
-size_t ReferenceEncode(const std::string& a) { return RunSteps(kEncodeSteps.reference, a); }
-size_t ReferenceDecode(const std::string& a) { return RunSteps(kDecodeSteps.reference, a); }
+size_t CodecEncode(const std::string& a) { return RunSteps(kEncodeSteps.run_step, a); }
+size_t CodecDecode(const std::string& a) { return RunSteps(kDecodeSteps.run_step, a); }
+size_t ReferenceEncode(const std::string& a) { return RunSteps(kEncodeSteps.byte_step, a); }
+size_t ReferenceDecode(const std::string& a) { return RunSteps(kDecodeSteps.byte_step, a); }
 
 CURL* CurlHandle() {
     static CURL* const handle = curl_easy_init();

@@ -7,6 +7,7 @@
 
 #include "frame_harness.h"
 #include "method_steps.h"
+#include "step_cases.h"
 #include "url_model.h"
 
 namespace {
@@ -21,9 +22,12 @@ struct DecodeCase {
 // Each test runs once for each of the method's steps, named after the step.
 class DecodeStep : public ::testing::TestWithParam<NamedStep> {
   protected:
-    // The output of the step under test, run through the frame.
+    // The output of the step under test, run through the frame, also among plain bytes: after
+    // them, and before them where they cannot complete a cut-short escape at the input's end.
     std::string Decoded(const std::string& input) const {
-        return RunFrame(GetParam().step, input).bytes;
+        const std::string after(32, 'a');
+        const bool plain_after = model::Decode(input + after) == model::Decode(input) + after;
+        return StepOutput(GetParam().step, input, plain_after);
     }
 
     void ExpectDecodes(const DecodeCase* begin, const DecodeCase* end) const {

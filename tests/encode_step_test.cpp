@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "frame_harness.h"
 #include "method_steps.h"
+#include "step_cases.h"
 #include "url_model.h"
 
 namespace {
@@ -14,9 +14,9 @@ std::string Byte(int b) { return std::string(1, static_cast<char>(b)); }
 // Each test runs once for each of the method's steps, named after the step.
 class EncodeStep : public ::testing::TestWithParam<NamedStep> {
   protected:
-    // The output of the step under test, run through the frame.
+    // The output of the step under test, run through the frame, also among plain bytes.
     std::string Encoded(const std::string& input) const {
-        return RunFrame(GetParam().step, input).bytes;
+        return StepOutput(GetParam().step, input, true);
     }
 };
 

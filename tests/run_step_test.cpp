@@ -33,8 +33,8 @@ Observed Observe(ByteStep step, const std::string& argument, int fail_at) {
 // (0: none); returns how many heap calls the reference made.
 int ExpectSameAsReference(const MethodSteps& steps, const std::string& argument, int fail_at,
                           const std::string& label) {
-    const Observed reference = Observe(steps.reference, argument, fail_at);
-    const Observed handler = Observe(steps.handler, argument, fail_at);
+    const Observed reference = Observe(steps.byte_step, argument, fail_at);
+    const Observed handler = Observe(steps.run_step, argument, fail_at);
     EXPECT_EQ(handler.heap_calls, reference.heap_calls) << steps.name << " " << label;
     EXPECT_EQ(handler.result.from_null, reference.result.from_null) << steps.name << " " << label;
     EXPECT_TRUE(handler.result.bytes == reference.result.bytes)

@@ -10,8 +10,8 @@
 
 struct MethodSteps {
     const char* name;
-    ByteStep reference;
-    ByteStep handler;
+    ByteStep byte_step;
+    ByteStep run_step;
 };
 
 inline constexpr MethodSteps kEncodeSteps = {"URLCharEncode", EncodeByteStep, EncodeRunStep};
@@ -28,5 +28,5 @@ inline void PrintTo(const NamedStep& step, std::ostream* out) { *out << step.nam
 
 // The method's byte step and run step, for tests that run each case over both.
 constexpr std::array<NamedStep, 2> BothSteps(const MethodSteps& steps) {
-    return {{{"ByteStep", steps.reference}, {"RunStep", steps.handler}}};
+    return {{{"ByteStep", steps.byte_step}, {"RunStep", steps.run_step}}};
 }
