@@ -42,7 +42,7 @@ inline std::vector<SweepArgument> SweepArguments() {
     };
 }
 
-// Totals over every sweep of one suite, printed when the suite ends.
+// Totals over every sweep that one test program ran, printed when its suite ends.
 struct SweepTotals {
     long runs = 0;
     long failures = 0;
