@@ -10,8 +10,12 @@ namespace bench {
 bool StartBuiltPlugin(const char* program) {
     emulator::Plugin plugin{};
     std::string error;
-    if (emulator::LoadAndStartPlugin(emulator::DefaultPluginPath(), &plugin, &error)) return true;
-    std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+    if (!emulator::LoadPlugin(emulator::DefaultPluginPath(), &plugin, &error)) {
+        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+        return false;
+    }
+    if (emulator::StartPluginWithMethods(plugin, &error)) return true;
+    std::fprintf(stderr, "%s: the plugin %s\n", program, error.c_str());
     return false;
 }
 

@@ -94,14 +94,6 @@ bool StartPluginWithMethods(const Plugin& plugin, std::string* error) {
     return true;
 }
 
-bool LoadAndStartPlugin(const std::string& path, Plugin* plugin, std::string* error) {
-    if (!LoadPlugin(path, plugin, error)) return false;
-    if (StartPluginWithMethods(*plugin, error)) return true;
-    *error = "plugin " + path + " " + *error;
-    UnloadPlugin(plugin);
-    return false;
-}
-
 HostStringRecord* NewString(const void* bytes, int32_t count) {
     const size_t size = count > 0 ? static_cast<size_t>(count) : 0;
     HostStringRecord* s = AllocateString(size);

@@ -79,9 +79,6 @@ void StartPlugin(const Plugin& plugin, int resolver);
 // Starts the plugin through resolver 0, as the host does after loading it, and checks that it
 // registered URLCharEncode and URLCharDecode; false, with error naming the one it lacks.
 bool StartPluginWithMethods(const Plugin& plugin, std::string* error);
-// LoadPlugin, then StartPluginWithMethods; false, with error saying why, and nothing left
-// loaded, when either fails.
-bool LoadAndStartPlugin(const std::string& path, Plugin* plugin, std::string* error);
 // The path of the plugin built beside this executable.
 std::string DefaultPluginPath();
 

@@ -25,8 +25,8 @@ class DecodeStep : public ::testing::TestWithParam<NamedStep> {
     // The output of the step under test, run through the frame, also among plain bytes: after
     // them, and before them where they cannot complete a cut-short escape at the input's end.
     std::string Decoded(const std::string& input) const {
-        const std::string after(32, 'a');
-        const bool plain_after = model::Decode(input + after) == model::Decode(input) + after;
+        const bool plain_after =
+            model::Decode(input + kPlainAfter) == model::Decode(input) + kPlainAfter;
         return StepOutput(GetParam().step, input, plain_after);
     }
 

@@ -17,12 +17,15 @@ inline std::string Among(const std::string& before, const std::string& middle,
     return text;
 }
 
+// The plain bytes that may follow a case: two blocks of a byte that both methods copy.
+inline const std::string kPlainAfter(32, 'a');
+
 // The output of step for input, run through the frame. On the way it checks that the input
 // gives the same output after 16 to 31 plain bytes, which put its first byte in each lane of a
-// block, and, with plain_after, before 32 more; a plain byte is one both methods copy.
+// block, and, with plain_after, before kPlainAfter.
 inline std::string StepOutput(ByteStep step, const std::string& input, bool plain_after) {
     std::string output = RunFrame(step, input).bytes;
-    const std::string after(plain_after ? 32 : 0, 'a');
+    const std::string after = plain_after ? kPlainAfter : std::string();
     for (size_t lead = 16; lead < 32; ++lead) {
         const std::string before(lead, 'a');
         EXPECT_EQ(RunFrame(step, Among(before, input, after)).bytes, Among(before, output, after))
