@@ -1,17 +1,46 @@
-# The Debian packages each job needs; sourced by the job scripts.
+# The Debian packages each job needs; sourced by the job scripts, which install them all in one
+# call before they build anything.
 # shellcheck shell=bash
-# shellcheck disable=SC2034  # the arrays are read by the scripts that source this file
-BUILD_PACKAGES=(cmake ninja-build g++ binutils googletest)
-# The sanitizer runtimes and the benchmarks' library and peers.
-NATIVE_PACKAGES=(libasan8 libubsan1 libtsan2
-    libbenchmark-dev libcurl4-openssl-dev libboost-url1.81-dev liburiparser-dev)
-LINUX32_PACKAGES=(g++-multilib lib32asan8 lib32ubsan1 valgrind libc6-dbg:i386)
-WIN32_PACKAGES=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386
-    strip-nondeterminism)
-FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
-# The report of scripts/bench.sh: ratios and table in Python, the chart in gnuplot.
-BENCH_PACKAGES=(python3 gnuplot-nox)
-# The 32-bit benchmarks. liburiparser-dev cannot sit beside its amd64 copy, so the 32-bit
-# library comes alone and the build takes the headers of the amd64 package.
-LINUX32_BENCH_PACKAGES=(libbenchmark-dev:i386 libcurl4-openssl-dev:i386
-    libboost-url1.81-dev:i386 liburiparser1:i386)
+
+# Prints, one a line, the packages that the named jobs need: a preset's name, or lint, bench or
+# fuzz. Fails with a message for a name it does not know.
+packages_for() {
+    local job
+    # Every job builds with these; git lists the sources of a checkout.
+    printf '%s\n' cmake ninja-build g++ binutils googletest git
+    for job in "$@"; do
+        case $job in
+        native) printf '%s\n' libbenchmark-dev libcurl4-openssl-dev libboost-url1.81-dev \
+            liburiparser-dev ;;
+        linux32) printf '%s\n' g++-multilib valgrind libc6-dbg:i386 ;;
+        win32 | win32-ubsan) printf '%s\n' g++-mingw-w64-i686 binutils-mingw-w64-i686 wine \
+            wine32:i386 strip-nondeterminism ;;
+        asan) printf '%s\n' libasan8 libubsan1 ;;
+        asan32) printf '%s\n' g++-multilib lib32asan8 lib32ubsan1 ;;
+        tsan) printf '%s\n' libtsan2 ;;
+        fuzz) printf '%s\n' clang-14 libclang-rt-14-dev ;;
+        lint) printf '%s\n' clang-format clang-tidy shellcheck ;;
+        # Both builds of the benchmarks, and the report: ratios and tables in Python, charts in
+        # gnuplot. liburiparser-dev cannot sit beside its amd64 copy, so the 32-bit library
+        # comes alone and the 32-bit build takes the headers of the amd64 package.
+        bench)
+            packages_for native linux32
+            printf '%s\n' python3 gnuplot-nox libbenchmark-dev:i386 libcurl4-openssl-dev:i386 \
+                libboost-url1.81-dev:i386 liburiparser1:i386
+            ;;
+        *)
+            echo "packages: no job named '$job'" >&2
+            return 2
+            ;;
+        esac
+    done
+}
+
+# Installs what the named jobs need (packages_for), in one call; not as root, prints the line
+# to run and fails.
+ensure_packages_for() {
+    local list packages
+    list=$(packages_for "$@" | sort -u) || return
+    mapfile -t packages <<<"$list"
+    scripts/ensure-packages.sh "${packages[@]}"
+}

@@ -1,19 +1,29 @@
 #!/usr/bin/env bash
-# Builds and runs every test of every preset: native, linux32 (also under valgrind), win32
-# (under Wine), and the sanitizer builds win32-ubsan, asan, asan32 and tsan; without PRESET
-# arguments it then smoke-runs the benchmarks, builds the fuzz preset and fuzzes each harness
-# for 60 s.
+# Builds and runs every test of the named presets, after installing all that they need at once
+# and linting what they build. Without PRESET arguments: every preset, native, linux32 (also
+# under valgrind), win32 (under Wine), win32-ubsan, asan, asan32 and tsan, then a smoke run of
+# the benchmarks and 60 s of fuzzing.
 # Usage: scripts/test.sh [PRESET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/packages.sh
-scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${NATIVE_PACKAGES[@]}" \
-    "${LINUX32_PACKAGES[@]}" "${WIN32_PACKAGES[@]}"
-
-scripts/lint.sh
-
+all_presets=(native linux32 win32 win32-ubsan asan asan32 tsan)
 presets=("$@")
-[ ${#presets[@]} -gt 0 ] || presets=(native linux32 win32 win32-ubsan asan asan32 tsan)
+for preset in "${presets[@]}"; do
+    if ! printf '%s\n' "${all_presets[@]}" | grep -qxF -- "$preset"; then
+        echo "test: no preset named '$preset'; the presets are: ${all_presets[*]}" >&2
+        exit 2
+    fi
+done
+source scripts/packages.sh
+if [ $# -eq 0 ]; then
+    presets=("${all_presets[@]}")
+    ensure_packages_for lint "${presets[@]}" bench fuzz
+else
+    ensure_packages_for lint "${presets[@]}"
+fi
+
+scripts/lint.sh "${presets[@]}"
+
 jobs=$(nproc)
 for preset in "${presets[@]}"; do
     echo "== $preset"
