@@ -11,15 +11,8 @@ if [ $# -gt 1 ] || { [ $# -eq 1 ] && [ "$1" != --smoke ]; }; then
     exit 2
 fi
 source scripts/packages.sh
-scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${NATIVE_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
-
-presets=(native)
-if scripts/ensure-packages.sh "${LINUX32_PACKAGES[@]}" "${LINUX32_BENCH_PACKAGES[@]}"; then
-    presets+=(linux32-bench)
-else
-    echo "bench: the 32-bit benchmark packages could not be installed beside the 64-bit ones" \
-        "(see above); linux32 is skipped" >&2
-fi
+ensure_packages_for bench
+presets=(native linux32-bench)
 
 # The JSON, logs and chart data go to work/; the report to out/.
 if [ "${1:-}" = --smoke ]; then

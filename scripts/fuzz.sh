@@ -12,7 +12,7 @@ if [ $# -gt 1 ] || ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
     exit 2
 fi
 source scripts/packages.sh
-scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
+ensure_packages_for fuzz
 
 harnesses=(encode decode round_trip)
 cmake --preset fuzz >/dev/null

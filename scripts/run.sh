@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}" "${WIN32_PACKAGES[@]}"
+ensure_packages_for win32
 
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 --target urlhost URLCharCodec >/dev/null
