@@ -1,8 +1,11 @@
-# Builds the plugin DLL and the release archive once more, in a clean directory of their own,
-# and fails unless both are byte for byte those of the first build, or when a build directory's
-# or the sources' path shows in the DLL. Prints both SHA-256 sums.
+# Builds the plugin DLL and the release archive twice more, each from its own copy of the sources
+# without git metadata, at two other paths, and fails unless both give the first build's bytes,
+# or when a source or build path shows in the DLL. Prints the SHA-256 sums. A first build that is
+# out of date with its sources is named as such, since it cannot give a fresh build's bytes.
 # cmake -DSOURCE_DIR=... -DFIRST_BUILD=... -DSECOND_BUILD=... -DGENERATOR=... -DTOOLCHAIN=...
-#       -DBUILD_TYPE=... -DCPACK=... -DDLL_NAME=... -DARCHIVE_NAME=... -P check_reproducible.cmake
+#       -DBUILD_TYPE=... -DCPACK=... -DNINJA=... -DDLL_NAME=... -DARCHIVE_NAME=...
+#       -P check_reproducible.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/current_build.cmake)
 function(run what)
   execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE failed)
   if(failed)
@@ -10,24 +13,43 @@ function(run what)
   endif()
 endfunction()
 
+build_is_current(${NINJA} ${FIRST_BUILD} URLCharCodec current)
+if(NOT current)
+  message(FATAL_ERROR "${FIRST_BUILD} is out of date with the sources: build it, then test again")
+endif()
+
+# A copy of the sources as a source archive would unpack them: no build tree, no git metadata.
+function(copy_sources to)
+  file(GLOB entries RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/* ${SOURCE_DIR}/.[!.]*)
+  list(REMOVE_ITEM entries build .git)
+  foreach(entry IN LISTS entries)
+    file(COPY ${SOURCE_DIR}/${entry} DESTINATION ${to})
+  endforeach()
+endfunction()
+
 file(REMOVE_RECURSE ${SECOND_BUILD})
-run("configuring ${SECOND_BUILD}" ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${SECOND_BUILD}
-    -G ${GENERATOR} --toolchain ${TOOLCHAIN} -DCMAKE_BUILD_TYPE=${BUILD_TYPE} -DBUILD_TESTING=OFF
-    -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON)
-run("building the DLL in ${SECOND_BUILD}" ${CMAKE_COMMAND} --build ${SECOND_BUILD}
-    --target URLCharCodec)
-run("packing in ${SECOND_BUILD}" ${CMAKE_COMMAND} -E chdir ${SECOND_BUILD}
-    ${CPACK} -G ZIP --config ${SECOND_BUILD}/CPackConfig.cmake)
+set(builds ${SECOND_BUILD}/one/build ${SECOND_BUILD}/other-path/tree/build)
+foreach(build IN LISTS builds)
+  get_filename_component(source ${build} DIRECTORY)
+  copy_sources(${source})
+  run("configuring ${build}" ${CMAKE_COMMAND} -S ${source} -B ${build} -G ${GENERATOR}
+      --toolchain ${TOOLCHAIN} -DCMAKE_BUILD_TYPE=${BUILD_TYPE} -DBUILD_TESTING=OFF
+      -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON)
+  run("building the DLL in ${build}" ${CMAKE_COMMAND} --build ${build} --target URLCharCodec)
+  run("packing in ${build}" ${CMAKE_COMMAND} -E chdir ${build}
+      ${CPACK} -G ZIP --config ${build}/CPackConfig.cmake)
+endforeach()
 
 set(faults "")
 foreach(file bin/${DLL_NAME} ${ARCHIVE_NAME})
   file(SHA256 ${FIRST_BUILD}/${file} first)
-  file(SHA256 ${SECOND_BUILD}/${file} second)
-  if(first STREQUAL second)
-    message(STATUS "${first}  ${file}, in both builds")
-  else()
-    string(APPEND faults "\n  ${file} differs: ${first} and ${second}")
-  endif()
+  foreach(build IN LISTS builds)
+    file(SHA256 ${build}/${file} again)
+    if(NOT first STREQUAL again)
+      string(APPEND faults "\n  ${file} differs: ${first} here, ${again} in ${build}")
+    endif()
+  endforeach()
+  message(STATUS "${first}  ${file}")
 endforeach()
 
 file(READ ${FIRST_BUILD}/bin/${DLL_NAME} dll HEX)

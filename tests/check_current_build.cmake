@@ -1,0 +1,25 @@
+# build_is_current on two small Ninja trees: one whose target is older than its source, one whose
+# target is up to date.
+# cmake -DNINJA=... -DWORK_DIR=... -P check_current_build.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/current_build.cmake)
+set(tree ${WORK_DIR}/current-build)
+file(REMOVE_RECURSE ${tree})
+file(WRITE ${tree}/build.ninja "rule copy\n  command = ${CMAKE_COMMAND} -E copy $in $out\nbuild plugin: copy source\n")
+file(WRITE ${tree}/source "one\n")
+build_is_current(${NINJA} ${tree} plugin current)
+if(current)
+  message(FATAL_ERROR "a target that was never built counts as current")
+endif()
+execute_process(COMMAND ${NINJA} -C ${tree} plugin OUTPUT_QUIET RESULT_VARIABLE failed)
+build_is_current(${NINJA} ${tree} plugin current)
+if(failed OR NOT current)
+  message(FATAL_ERROR "a target built from its source does not count as current")
+endif()
+# A source edited after the build, with a later time, as an editor or git checkout leaves it.
+file(TIMESTAMP ${tree}/plugin built "%s")
+math(EXPR later "${built} + 10")
+execute_process(COMMAND touch -d @${later} ${tree}/source)
+build_is_current(${NINJA} ${tree} plugin current)
+if(current)
+  message(FATAL_ERROR "a target older than its edited source counts as current")
+endif()
