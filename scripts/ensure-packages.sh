@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs whichever of the named Debian packages is missing; does nothing when all are there.
 # Not as root, it prints the install line to run and fails. It never removes a package to make
-# room: an install that would, fails.
+# room: an install that would, fails. Recommended packages are left out: the builds need none,
+# and they would double what a fresh machine downloads.
 # Usage: scripts/ensure-packages.sh PACKAGE...
 set -euo pipefail
 
@@ -20,7 +21,7 @@ foreign=no
 for package in "${missing[@]}"; do
     case $package in *:i386) foreign=yes ;; esac
 done
-line="apt-get update && apt-get install -y --no-remove ${missing[*]}"
+line="apt-get update && apt-get install -y --no-install-recommends --no-remove ${missing[*]}"
 [ $foreign = yes ] && line="dpkg --add-architecture i386 && $line"
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -36,4 +37,4 @@ if [ $foreign = yes ] && ! dpkg --print-foreign-architectures | grep -qx i386; t
 fi
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -q
-apt-get install -y -q --no-remove "${missing[@]}"
+apt-get install -y -q --no-install-recommends --no-remove "${missing[@]}"
