@@ -7,3 +7,8 @@ endif()
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(${GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+# Its sources are not ours to mend: g++ 12 warns falsely in them (-Wrestrict in std::string), and
+# a passing build should print nothing that reads like a fault.
+foreach(library gtest gtest_main)
+  target_compile_options(${library} PRIVATE -w)
+endforeach()
