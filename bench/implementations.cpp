@@ -24,16 +24,19 @@ const unsigned char* Bytes(const std::string& s) {
     return reinterpret_cast<const unsigned char*>(s.data());
 }
 
-// The frame's result: the output length, carried in the pointer; the bytes stay unread, as a
+// Keeps the output length in the size_t that context points to; the bytes stay unread, as a
 // peer's output that is released at once.
-void* KeepLength(const unsigned char* bytes, int32_t count) {
+void* KeepLength(void* context, const unsigned char* bytes, int32_t count) {
     benchmark::DoNotOptimize(bytes);
-    return reinterpret_cast<void*>(static_cast<uintptr_t>(count));
+    *static_cast<size_t*>(context) = static_cast<size_t>(count);
+    return context;
 }
 
-size_t RunSteps(ByteStep step, const std::string& argument) {
-    return reinterpret_cast<uintptr_t>(
-        RunMethodFrame(Bytes(argument), static_cast<int32_t>(argument.size()), step, KeepLength));
+size_t RunSteps(MethodStep step, const std::string& argument) {
+    size_t length = 0;
+    RunMethodFrame(Bytes(argument), static_cast<int32_t>(argument.size()), step, KeepLength,
+                   &length);
+    return length;
 }
 
 size_t CodecEncode(const std::string& a, size_t /*output_length*/) {
