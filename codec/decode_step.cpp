@@ -1,5 +1,6 @@
 // URLCharDecode's steps: the byte step, which turns each escape into its byte and validates
 // nothing, and the run step, which decodes whole blocks where the room allows.
+#include <algorithm>
 #include <array>
 #include <bit>
 
@@ -52,12 +53,11 @@ bool DecodeOneStep(const unsigned char* input, int32_t input_length, int32_t* po
 
 using codec::kBlockBytes;
 
-// Room that one pass of DecodeBlocks needs: it appends at most 22 bytes (up to 6 plain bytes and
-// 16 escapes' bytes), and its stores reach at most 32 bytes from where it starts.
-constexpr int32_t kBlockRoom = 2 * kBlockBytes;
-
 // Percent signs at bytes 0, 3, 6 and 9: four escapes in a row, where DecodeEscapeRun pays.
 constexpr unsigned kFourEscapes = 0x249;
+
+// The most that a block with escapes appends and how far its stores reach past where it starts.
+constexpr int32_t kBlockReach = 2 * kBlockBytes;
 
 // The block at in, from byte skip on (the bytes before it are digits of an escape that started
 // in the block before), whose escapes' percent signs from skip on percent marks: the plain bytes
@@ -73,11 +73,11 @@ int32_t DecodeBlock(const unsigned char* in, unsigned percent, int32_t skip, uns
         codec::StoreBlock(escape_bytes, codec::EscapeBytesAt(in));
         do {
             const int32_t at = std::countr_zero(percent);
+            percent &= ~(7u << at);
             codec::CopyBlock(out, in + written);
             out += at - written;
             *out++ = escape_bytes[at];
             written = at + 3;
-            percent &= ~(7u << at);
         } while (percent != 0);
     }
     if (written < kBlockBytes) {
@@ -88,33 +88,60 @@ int32_t DecodeBlock(const unsigned char* in, unsigned percent, int32_t skip, uns
     return written;
 }
 
-// Decodes blocks while the room holds a block's worst case and the input holds two blocks: a
-// block without escapes in one store, a few escapes each where it stands, and a stretch of
-// escapes in a row through DecodeEscapeRun, 16 at a time, after the plain bytes before it. Never
-// reaches the input's last 31 bytes, so every escape it meets is whole. Counts in locals, which
-// the output bytes cannot alias.
+// Decodes blocks while the input and the room before the frame's next growth hold one: a block
+// without escapes in one store, a few escapes each where it stands, and a stretch of escapes in a
+// row through DecodeEscapeRun, 16 at a time, after the plain bytes before it. A block with
+// escapes needs 32 bytes of input, so every escape it meets is whole. Counts in locals, which the
+// output bytes cannot alias.
 int32_t DecodeBlocks(const unsigned char* input, int32_t input_left, WorkBuffer* output) {
     unsigned char* const out = output->block + output->length;
-    const int32_t last_start = codec::RoomBeforeGrowth(output) - kBlockRoom;
+    const int32_t room = codec::RoomBeforeGrowth(output);
     int32_t at = 0;
     int32_t skip = 0;
     int32_t appended = 0;
-    while (input_left - at >= 2 * kBlockBytes && appended <= last_start) {
+    while (input_left - at >= kBlockBytes && room - appended >= kBlockBytes) {
         const unsigned char* const in = input + at;
-        const unsigned percent = codec::PercentSignMask(codec::LoadBlock(in)) >> skip << skip;
+        const codec::Block block = codec::LoadBlock(in);
+        const unsigned percent = codec::PercentSignMask(block) >> skip << skip;
+        if (percent == 0 && skip == 0) {
+            // A plain block, and the plain blocks after it, in a loop of their own.
+            const int32_t copied = codec::CopyPlainBlocks(
+                in, out + appended, std::min(input_left - at, room - appended),
+                codec::PercentSignMask);
+            appended += copied;
+            at += copied;
+            continue;
+        }
+        if (input_left - at < 2 * kBlockBytes ||
+            room - appended + kWorkBufferHeadroom < kBlockReach) {
+            break;
+        }
         const int32_t first = std::countr_zero(percent | 0x10000u);
         if (first <= 6 && ((percent >> first) & kFourEscapes) == kFourEscapes &&
             input_left - at - first >= codec::kEscapeRunReach) {
             codec::CopyBlock(out + appended, in + skip);
             appended += first - skip;
-            const int32_t escapes = codec::DecodeEscapeRun(in + first, out + appended);
-            appended += escapes;
-            at += first + 3 * escapes;
+            at += first;
+            // While the runs are whole, the next one starts 48 bytes on, whatever it holds.
+            for (;;) {
+                const int32_t escapes = codec::DecodeEscapeRun(input + at, out + appended);
+                if (escapes < kBlockBytes) {
+                    appended += escapes;
+                    at += 3 * escapes;
+                    break;
+                }
+                appended += kBlockBytes;
+                at += 3 * kBlockBytes;
+                if (input_left - at < codec::kEscapeRunReach ||
+                    room - appended + kWorkBufferHeadroom < kBlockReach) {
+                    break;
+                }
+            }
             skip = 0;
             continue;
         }
         const int32_t end = DecodeBlock(in, percent, skip, out + appended, &appended);
-        skip = end - kBlockBytes > 0 ? end - kBlockBytes : 0;
+        skip = end > kBlockBytes ? end - kBlockBytes : 0;
         at += kBlockBytes;
     }
     output->length += appended;

@@ -55,17 +55,20 @@ inline Block InRange(Block bytes, int low, int high) {
     return _mm_cmplt_epi8(_mm_add_epi8(bytes, Splat(0x80 - low)), Splat(0x80 + high - low + 1));
 }
 
-// Bit i set when byte i of the block is not among the 73 that encoding copies unchanged: the
+// All ones in each byte of the block that is among the 73 that encoding copies unchanged: the
 // letters, "'" to "9" but "/", and "!", "$" and "_".
-inline unsigned EscapedByteMask(Block block) {
+inline Block UnreservedBytes(Block block) {
     const Block letter = InRange(_mm_or_si128(block, Splat(0x20)), 'a', 'z');
     const Block mark_or_digit =
         _mm_andnot_si128(_mm_cmpeq_epi8(block, Splat('/')), InRange(block, '\'', '9'));
     const Block single = _mm_or_si128(
         _mm_or_si128(_mm_cmpeq_epi8(block, Splat('!')), _mm_cmpeq_epi8(block, Splat('$'))),
         _mm_cmpeq_epi8(block, Splat('_')));
-    return ByteMask(_mm_or_si128(_mm_or_si128(letter, mark_or_digit), single)) ^ 0xFFFFu;
+    return _mm_or_si128(_mm_or_si128(letter, mark_or_digit), single);
 }
+
+// Bit i set when byte i of the block is not among the 73 that encoding copies unchanged.
+inline unsigned EscapedByteMask(Block block) { return ByteMask(UnreservedBytes(block)) ^ 0xFFFFu; }
 
 // Bit i set when byte i of the block is a percent sign.
 inline unsigned PercentSignMask(Block block) { return ByteMask(_mm_cmpeq_epi8(block, Splat('%'))); }
@@ -89,6 +92,21 @@ inline Block EscapeBytesAt(const unsigned char* in) {
     const Block first = HexDigitValues(LoadBlock(in + 1));
     const Block second = HexDigitValues(LoadBlock(in + 2));
     return _mm_add_epi8(_mm_and_si128(_mm_slli_epi16(first, 4), Splat(0xF0)), second);
+}
+
+// Copies whole blocks from in to out, up to limit bytes, and stops at the first block in which
+// special_mask finds a byte that needs a change; returns the count of bytes copied.
+template <typename SpecialMask>
+int32_t CopyPlainBlocks(const unsigned char* in, unsigned char* out, int32_t limit,
+                        SpecialMask special_mask) {
+    int32_t copied = 0;
+    while (copied + kBlockBytes <= limit) {
+        const Block block = LoadBlock(in + copied);
+        if (special_mask(block) != 0) break;
+        StoreBlock(out + copied, block);
+        copied += kBlockBytes;
+    }
+    return copied;
 }
 
 // Upper-case hex digits of values 0 to 15.
@@ -122,7 +140,7 @@ inline Block SpreadTriples(Block packed) {
                         _mm_and_si128(_mm_slli_epi64(halves, 8), SpreadSecondTriples()));
 }
 
-// Writes the "%XX" of each byte of block, 48 bytes, at out; stores reach 52 bytes.
+// Writes the "%XX" of each byte of block, 48 bytes, at out; its stores reach 52 bytes.
 inline void PutEscapedBlock(Block block, unsigned char* out) {
     const Block high = HexDigits(_mm_and_si128(_mm_srli_epi16(block, 4), Splat(0x0F)));
     const Block low = HexDigits(_mm_and_si128(block, Splat(0x0F)));
