@@ -16,6 +16,7 @@
 #include <emmintrin.h>
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "url_codec.h"
@@ -148,7 +149,7 @@ inline void PutEscapedBlock(Block block, unsigned char* out) {
     const Block percent_high[2] = {_mm_unpacklo_epi8(Splat('%'), high),
                                    _mm_unpackhi_epi8(Splat('%'), high)};
     const Block low_zero[2] = {_mm_unpacklo_epi8(low, zero), _mm_unpackhi_epi8(low, zero)};
-    for (int half = 0; half < 2; ++half) {
+    for (ptrdiff_t half = 0; half < 2; ++half) {
         StoreBlock(out + 24 * half,
                    PackTriples(_mm_unpacklo_epi16(percent_high[half], low_zero[half])));
         StoreBlock(out + 24 * half + 12,
@@ -166,7 +167,7 @@ inline int32_t DecodeEscapeRun(const unsigned char* in, unsigned char* out) {
     const Block low_byte = _mm_set1_epi32(0xFF);
     Block bytes[4];
     Block percent[4];
-    for (int group = 0; group < 4; ++group) {
+    for (ptrdiff_t group = 0; group < 4; ++group) {
         const Block lanes = SpreadTriples(LoadBlock(in + 12 * group));
         percent[group] = _mm_and_si128(_mm_cmpeq_epi8(lanes, Splat('%')), low_byte);
         // Each lane: the first digit's value in byte 0, the second's in byte 1.

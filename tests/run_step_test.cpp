@@ -90,7 +90,7 @@ TEST(RunStep, MatchesThePlainStepOnRandomArgumentsOfEveryLengthUpToTenKilobytes)
 }
 
 TEST(RunStep, MatchesThePlainStepOnUtf8TextAndItsEncodingOfEveryLengthUpToEightKilobytes) {
-    const std::string text = sample::Utf8Sentences(8 * 1024, 14);
+    const std::string text = sample::Utf8Sentences(8192, 14);
     const std::string encoded = model::Encode(text);
     for (size_t length = 0; length <= text.size(); ++length) {
         const std::string label = "UTF-8 text of length " + std::to_string(length);
