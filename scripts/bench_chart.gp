@@ -21,5 +21,5 @@ do for [i = 0:8] {
 set title "codec time ÷ floor time, every case"
 set ylabel "codec ÷ floor"
 plot for [column = 2:10] data index 9 using 1:column with linespoints lw 2 pt 7 \
-    dt (column < 6 ? 1 : 2) title columnheader(column)
+    title columnheader(column)
 unset multiplot
