@@ -3,10 +3,11 @@
 #include <random>
 
 #include "url_model.h"
+#include "utf8_text.h"
 
 namespace bench {
 
-const char* const kDataKindNames[kDataKindCount] = {"plain", "url", "binary", "escaped"};
+const char* const kDataKindNames[kDataKindCount] = {"plain", "url", "binary", "escaped", "utf8"};
 
 namespace {
 
@@ -14,7 +15,9 @@ namespace {
 const std::string kUrlSeparators = " /?=&:#%";
 
 std::string RandomText(DataKind kind, size_t size) {
-    std::mt19937 random(static_cast<unsigned>(kind) * 7919u + 1u);
+    const unsigned seed = static_cast<unsigned>(kind) * 7919u + 1u;
+    if (kind == kUtf8Text) return sample::Utf8Sentences(size, seed);
+    std::mt19937 random(seed);
     std::string text(size, '\0');
     for (char& c : text) {
         const uint32_t draw = random();

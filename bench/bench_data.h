@@ -1,4 +1,4 @@
-// The arguments the benchmarks run on: four kinds of data at any size, made from a fixed seed so
+// The arguments the benchmarks run on: five kinds of data at any size, made from a fixed seed so
 // that every run and every implementation sees the same bytes.
 #pragma once
 
@@ -6,14 +6,16 @@
 
 namespace bench {
 
-enum DataKind { kPlainText, kUrlText, kBinary, kAllEscaped, kDataKindCount };
+// Each kind's seed comes from its place here, so a new kind goes last.
+enum DataKind { kPlainText, kUrlText, kBinary, kAllEscaped, kUtf8Text, kDataKindCount };
 
-// Short names used in benchmark names: "plain", "url", "binary", "escaped".
+// Short names used in benchmark names: "plain", "url", "binary", "escaped", "utf8".
 extern const char* const kDataKindNames[kDataKindCount];
 
 // The argument of URLCharEncode for a kind: text of the 73 bytes copied unchanged; text in which
 // about one byte in ten needs escaping; random bytes from 1 to 255 (no zero byte, so that
-// NUL-terminated peers can run on them). kAllEscaped is for decoding only and gives "".
+// NUL-terminated peers can run on them); the UTF-8 of Russian, Greek and Japanese sentences with
+// their spaces and punctuation. kAllEscaped is for decoding only and gives "".
 std::string EncodeArgument(DataKind kind, size_t size);
 
 // The argument of URLCharDecode for a kind: the encoded form of the kind's text, cut to size at an

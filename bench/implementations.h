@@ -1,5 +1,6 @@
 // The implementations the benchmarks compare, each run as a string-in, string-out call: this
-// codec, its plain reference, the peers and memcpy, the limit.
+// codec, its plain reference, the peers, memcpy, and the floor that the codec's ratios are taken
+// to.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +9,8 @@
 namespace bench {
 
 // Makes the method's output from argument and releases it; returns the output length.
-typedef size_t (*MethodCall)(const std::string& argument);
+// output_length is the method's output length for argument, which only the floor reads.
+typedef size_t (*MethodCall)(const std::string& argument, size_t output_length);
 
 struct Implementation {
     const char* name;

@@ -1,5 +1,5 @@
-// Throughput of both methods against the plain reference, the peers and memcpy, on every kind of
-// data and size; and the whole call through the host emulator with the built plugin.
+// Throughput of both methods against the plain reference, the peers, memcpy and the floor, on
+// every kind of data and size; and the whole call through the host emulator with the built plugin.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -14,8 +14,9 @@ namespace {
 constexpr size_t kArgumentSizes[] = {16, 256, 4096, 65536, 1048576};
 constexpr size_t kWholeCallSizes[] = {16, 256};
 
-void RunCall(benchmark::State& state, bench::MethodCall call, const std::string& argument) {
-    for (auto _ : state) benchmark::DoNotOptimize(call(argument));
+void RunCall(benchmark::State& state, bench::MethodCall call, const std::string& argument,
+             size_t output_length) {
+    for (auto _ : state) benchmark::DoNotOptimize(call(argument, output_length));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * argument.size()));
 }
 
@@ -27,12 +28,16 @@ void RegisterMethod(const char* method, bool decode) {
             const auto data = static_cast<bench::DataKind>(kind);
             const std::string argument =
                 decode ? bench::DecodeArgument(data, size) : bench::EncodeArgument(data, size);
+            const bench::MethodCall codec =
+                decode ? bench::kImplementations[0].decode : bench::kImplementations[0].encode;
+            const size_t output_length = codec(argument, 0);
             for (int i = 0; i < bench::kImplementationCount; ++i) {
                 const bench::Implementation& impl = bench::kImplementations[i];
                 const std::string name = std::string(method) + "/" + bench::kDataKindNames[kind] +
                                          "/" + impl.name + "/" + std::to_string(size);
                 benchmark::RegisterBenchmark(name.c_str(), RunCall,
-                                             decode ? impl.decode : impl.encode, argument);
+                                             decode ? impl.decode : impl.encode, argument,
+                                             output_length);
             }
         }
     }

@@ -1,17 +1,15 @@
 // URLCharDecode's steps: the byte step, which turns each escape into its byte and validates
-// nothing, and the run step built on it.
+// nothing, and the run step, which decodes whole blocks where the room allows.
+#include <algorithm>
 #include <array>
+#include <bit>
 
 #include "run_steps.h"
 #include "url_codec.h"
 
 namespace {
 
-// The digit rule: c's value as a hex digit. Clearing bit 5 (c & 0xDF) folds "a"-"f" (0x61-0x66)
-// onto "A"-"F" (0x41-0x46) and moves "0"-"9" (0x30-0x39) down to 0x10-0x19. Below 0x1A, the first
-// value past "9", the low four bits are the digit; from 0x1A up, subtracting 0x37, which is "A"
-// minus 10, makes "A"-"F" 10-15. Every other byte gets what the same arithmetic gives, modulo 256,
-// so that any two bytes after a "%" form an escape.
+// c's value as a hex digit, by the digit rule of url_codec.h.
 constexpr unsigned char HexDigitValue(int c) {
     const int u = c & 0xDF;
     if (u < 0x1A) return static_cast<unsigned char>(u & 0x0F);
@@ -24,8 +22,7 @@ constexpr std::array<unsigned char, 256> BuildHexDigitValues() {
     return table;
 }
 
-// Every byte's value as a hexadecimal digit: 0-15 for "0"-"9", "A"-"F" and "a"-"f", and a
-// fixed 8-bit value for every other byte, so that any two bytes after a percent sign decode.
+// Every byte's value as a hex digit, by the digit rule of url_codec.h.
 constexpr std::array<unsigned char, 256> kHexDigitValues = BuildHexDigitValues();
 
 void Append(WorkBuffer* output, unsigned char b) { output->block[output->length++] = b; }
@@ -54,6 +51,103 @@ bool DecodeOneStep(const unsigned char* input, int32_t input_length, int32_t* po
     return true;
 }
 
+using codec::kBlockBytes;
+
+// Percent signs at bytes 0, 3, 6 and 9: four escapes in a row, where DecodeEscapeRun pays.
+constexpr unsigned kFourEscapes = 0x249;
+
+// The most that a block with escapes appends and how far its stores reach past where it starts.
+constexpr int32_t kBlockReach = 2 * kBlockBytes;
+
+// The block at in, from byte skip on (the bytes before it are digits of an escape that started
+// in the block before), whose escapes' percent signs from skip on percent marks: the plain bytes
+// between escapes go out in block stores, each escape's byte after them. A percent sign among an
+// escape's two digits starts no escape. Reads in[0] to in[31]; adds what it writes at out to
+// *appended and returns where the block's last escape or the block ends, 16 to 18.
+int32_t DecodeBlock(const unsigned char* in, unsigned percent, int32_t skip, unsigned char* out,
+                    int32_t* appended) {
+    unsigned char* const start = out;
+    int32_t written = skip;
+    if (percent != 0) {
+        alignas(16) unsigned char escape_bytes[kBlockBytes];
+        codec::StoreBlock(escape_bytes, codec::EscapeBytesAt(in));
+        do {
+            const int32_t at = std::countr_zero(percent);
+            percent &= ~(7u << at);
+            codec::CopyBlock(out, in + written);
+            out += at - written;
+            *out++ = escape_bytes[at];
+            written = at + 3;
+        } while (percent != 0);
+    }
+    if (written < kBlockBytes) {
+        codec::CopyBlock(out, in + written);
+        out += kBlockBytes - written;
+    }
+    *appended += static_cast<int32_t>(out - start);
+    return written;
+}
+
+// Decodes blocks while the input and the room before the frame's next growth hold one: a block
+// without escapes in one store, a few escapes each where it stands, and a stretch of escapes in a
+// row through DecodeEscapeRun, 16 at a time, after the plain bytes before it. A block with
+// escapes needs 32 bytes of input, so every escape it meets is whole. Counts in locals, which the
+// output bytes cannot alias.
+int32_t DecodeBlocks(const unsigned char* input, int32_t input_left, WorkBuffer* output) {
+    unsigned char* const out = output->block + output->length;
+    const int32_t room = codec::RoomBeforeGrowth(output);
+    int32_t at = 0;
+    int32_t skip = 0;
+    int32_t appended = 0;
+    while (input_left - at >= kBlockBytes && room - appended >= kBlockBytes) {
+        const unsigned char* const in = input + at;
+        const codec::Block block = codec::LoadBlock(in);
+        const unsigned percent = codec::PercentSignMask(block) >> skip << skip;
+        if (percent == 0 && skip == 0) {
+            // A plain block, and the plain blocks after it, in a loop of their own.
+            const int32_t copied = codec::CopyPlainBlocks(
+                in, out + appended, std::min(input_left - at, room - appended),
+                codec::PercentSignMask);
+            appended += copied;
+            at += copied;
+            continue;
+        }
+        if (input_left - at < 2 * kBlockBytes ||
+            room - appended + kWorkBufferHeadroom < kBlockReach) {
+            break;
+        }
+        const int32_t first = std::countr_zero(percent | 0x10000u);
+        if (first <= 6 && ((percent >> first) & kFourEscapes) == kFourEscapes &&
+            input_left - at - first >= codec::kEscapeRunReach) {
+            codec::CopyBlock(out + appended, in + skip);
+            appended += first - skip;
+            at += first;
+            // While the runs are whole, the next one starts 48 bytes on, whatever it holds.
+            for (;;) {
+                const int32_t escapes = codec::DecodeEscapeRun(input + at, out + appended);
+                if (escapes < kBlockBytes) {
+                    appended += escapes;
+                    at += 3 * escapes;
+                    break;
+                }
+                appended += kBlockBytes;
+                at += 3 * kBlockBytes;
+                if (input_left - at < codec::kEscapeRunReach ||
+                    room - appended + kWorkBufferHeadroom < kBlockReach) {
+                    break;
+                }
+            }
+            skip = 0;
+            continue;
+        }
+        const int32_t end = DecodeBlock(in, percent, skip, out + appended, &appended);
+        skip = end > kBlockBytes ? end - kBlockBytes : 0;
+        at += kBlockBytes;
+    }
+    output->length += appended;
+    return at + skip;
+}
+
 }  // namespace
 
 bool DecodeByteStep(const unsigned char* input, int32_t input_length, int32_t* position,
@@ -63,6 +157,6 @@ bool DecodeByteStep(const unsigned char* input, int32_t input_length, int32_t* p
 
 bool DecodeRunStep(const unsigned char* input, int32_t input_length, int32_t* position,
                    WorkBuffer* output) {
-    return codec::RunStepsUntilGrowth<DecodeOneStep>(input, input_length, position, output,
-                                                     codec::PercentSignMask);
+    return codec::RunStepsUntilGrowth<DecodeOneStep, DecodeBlocks>(input, input_length, position,
+                                                                   output);
 }

@@ -9,6 +9,7 @@
 
 namespace {
 
+// The 73 unreserved bytes of the encoding rule in url_codec.h.
 constexpr bool IsUnreservedByte(int b) {
     return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '!' ||
            b == '$' || (b >= '\'' && b <= '.') || b == '_';
@@ -37,8 +38,7 @@ constexpr std::array<EncodedByte, 256> BuildEncodedBytes() {
     return table;
 }
 
-// Every byte's output: itself for the 73 letters, digits and ! $ ' ( ) * + , - . _, and
-// "%XX" in upper-case hex for the other 183.
+// Every byte's output by the encoding rule of url_codec.h: itself or its "%XX".
 constexpr std::array<EncodedByte, 256> kEncodedBytes = BuildEncodedBytes();
 
 // Writes b's output at out and returns its end. Stores the whole entry, count included: the
@@ -66,8 +66,8 @@ bool EncodeOneStep(const unsigned char* input, int32_t /*input_length*/, int32_t
 
 using codec::kBlockBytes;
 
-// Room that one block's 16 byte steps need: they append at most 48 bytes, and the block
-// stores that write them reach at most 16 bytes further.
+// Room that one block needs: its byte steps append at most 48 bytes, and the stores that write
+// them reach at most 16 bytes further.
 constexpr int32_t kBlockRoom = 4 * kBlockBytes;
 
 // The count of set bits of a 16-bit mask, without the library call that __builtin_popcount
@@ -79,49 +79,68 @@ constexpr int CountBits16(unsigned mask) {
     return static_cast<int>((mask + (mask >> 8)) & 0x1Fu);
 }
 
-// Above this many escaped bytes in a block (random bytes have about eleven), a byte step for
-// each byte is faster than a block store for each run between them.
-constexpr int kSparseEscapes = 4;
+// Up to this many escaped bytes in a block, each is handled where it stands among block stores
+// of the plain bytes around it; with more, the block's bytes go out one table entry each.
+constexpr int kSparseEscapes = 6;
 
-// The 16 byte steps of the block at input, whose escaped bytes escaped marks (at least one): with
-// few of them, the runs between them go out in block stores and each escaped byte as its "%XX";
-// with many, each byte goes out as its table entry. Reads the block and the 16 bytes after it and
-// writes up to kBlockRoom bytes from out; returns the count of bytes appended.
-int32_t EncodeBlock(const unsigned char* input, unsigned escaped, unsigned char* out) {
+// A stretch of at least this many escaped bytes at a block's start goes out through
+// PutEscapedBlock, and the next block starts after it.
+constexpr int kDenseStretch = 6;
+
+// The block at in, whose escaped bytes escaped marks (one to kSparseEscapes): the plain bytes
+// between them go out in block stores, each escaped byte as its "%XX". Reads the block and the 16
+// bytes after it and writes up to kBlockRoom bytes from out; returns the count appended.
+int32_t EncodeSparseBlock(const unsigned char* in, unsigned escaped, unsigned char* out) {
     unsigned char* const start = out;
-    if (CountBits16(escaped) > kSparseEscapes) {
-        for (int32_t i = 0; i < kBlockBytes; ++i) out = PutEncodedByte(out, input[i]);
-        return static_cast<int32_t>(out - start);
-    }
     int32_t written = 0;  // input bytes of the block already encoded
     for (; escaped != 0; escaped &= escaped - 1) {
         const int32_t at = std::countr_zero(escaped);
-        codec::CopyBlock(out, input + written);
-        out = PutEscapedByte(out + (at - written), input[at]);
+        codec::CopyBlock(out, in + written);
+        out = PutEscapedByte(out + (at - written), in[at]);
         written = at + 1;
     }
-    codec::CopyBlock(out, input + written);
+    codec::CopyBlock(out, in + written);
     return static_cast<int32_t>(out - start) + kBlockBytes - written;
 }
 
-// Encodes whole blocks while the room holds a block's worst case and the input holds the block
-// and the one after it, which EncodeBlock may read into. Counts in locals, which the output
-// bytes cannot alias.
+// The block at in, one table entry per byte; reads the block alone. Returns the count appended.
+int32_t EncodeMixedBlock(const unsigned char* in, unsigned char* out) {
+    unsigned char* const start = out;
+    for (int32_t i = 0; i < kBlockBytes; ++i) out = PutEncodedByte(out, in[i]);
+    return static_cast<int32_t>(out - start);
+}
+
+// Encodes blocks while the room holds a block's worst case and the input holds a block: a plain
+// block in one store, a block of escaped bytes through PutEscapedBlock, a few escaped bytes each
+// where it stands, a dense stretch at the block's start as far as it goes, and any other block
+// byte by byte from the table. Counts in locals, which the output bytes cannot alias.
 int32_t EncodeBlocks(const unsigned char* input, int32_t input_left, WorkBuffer* output) {
     unsigned char* const out = output->block + output->length;
     const int32_t last_start = codec::RoomBeforeGrowth(output) - kBlockRoom;
     int32_t consumed = 0;
     int32_t appended = 0;
-    while (input_left - consumed >= 2 * kBlockBytes && appended <= last_start) {
-        const codec::Block block = codec::LoadBlock(input + consumed);
+    while (input_left - consumed >= kBlockBytes && appended <= last_start) {
+        const unsigned char* const in = input + consumed;
+        const codec::Block block = codec::LoadBlock(in);
         const unsigned escaped = codec::EscapedByteMask(block);
+        int32_t taken = kBlockBytes;
         if (escaped == 0) {
             codec::StoreBlock(out + appended, block);
             appended += kBlockBytes;
+        } else if (escaped == 0xFFFFu) {
+            codec::PutEscapedBlock(block, out + appended);
+            appended += 3 * kBlockBytes;
+        } else if (CountBits16(escaped) <= kSparseEscapes &&
+                   input_left - consumed >= 2 * kBlockBytes) {
+            appended += EncodeSparseBlock(in, escaped, out + appended);
+        } else if (const int dense = std::countr_zero(~escaped); dense >= kDenseStretch) {
+            codec::PutEscapedBlock(block, out + appended);
+            appended += 3 * dense;
+            taken = dense;
         } else {
-            appended += EncodeBlock(input + consumed, escaped, out + appended);
+            appended += EncodeMixedBlock(in, out + appended);
         }
-        consumed += kBlockBytes;
+        consumed += taken;
     }
     output->length += appended;
     return consumed;
@@ -137,5 +156,5 @@ bool EncodeByteStep(const unsigned char* input, int32_t input_length, int32_t* p
 bool EncodeRunStep(const unsigned char* input, int32_t input_length, int32_t* position,
                    WorkBuffer* output) {
     return codec::RunStepsUntilGrowth<EncodeOneStep, EncodeBlocks>(input, input_length, position,
-                                                                   output, codec::EscapedByteMask);
+                                                                   output);
 }

@@ -42,12 +42,12 @@ bool GrowWorkBuffer(WorkBuffer* buffer) {
     return true;
 }
 
-void* RunMethodFrame(const unsigned char* input, int32_t input_length, ByteStep step,
-                     ResultBuilder build) {
+void* RunMethodFrame(const unsigned char* input, int32_t input_length, MethodStep step,
+                     ResultBuilder build, void* context) {
     WorkBuffer buffer = {
         static_cast<unsigned char*>(codec_heap.allocate(kWorkBufferInitialCapacity)),
         kWorkBufferInitialCapacity, 0};
-    if (buffer.block == nullptr) return build(nullptr, 0);
+    if (buffer.block == nullptr) return build(context, nullptr, 0);
 
     int32_t position = 0;
     for (;;) {
@@ -60,7 +60,7 @@ void* RunMethodFrame(const unsigned char* input, int32_t input_length, ByteStep 
     }
 
     TrimWorkBuffer(&buffer);
-    void* result = build(buffer.block, buffer.length);
+    void* result = build(context, buffer.block, buffer.length);
     codec_heap.release(buffer.block);
     return result;
 }

@@ -63,18 +63,18 @@ extern CodecHeap codec_heap;
 // of the block are free. It reads input from *position on, never at or beyond input_length,
 // moves *position past what it consumed and adds what it appends to output->length; it may store
 // bytes past the new length, within the block. Returns false when the loop must end.
-typedef bool (*ByteStep)(const unsigned char* input, int32_t input_length, int32_t* position,
-                         WorkBuffer* output);
+typedef bool (*MethodStep)(const unsigned char* input, int32_t input_length, int32_t* position,
+                           WorkBuffer* output);
 
-// Receives the output bytes (the block, or null after a failed first allocation) and their
-// count before the block is released; its result is the frame's result.
-typedef void* (*ResultBuilder)(const unsigned char* bytes, int32_t count);
+// Receives the caller's context, the output bytes (the block, or null after a failed first
+// allocation) and their count before the block is released; its result is the frame's result.
+typedef void* (*ResultBuilder)(void* context, const unsigned char* bytes, int32_t count);
 
 // Runs one method call: allocates the work buffer, runs step over input (a length of 0 or
-// below reads nothing), trims, builds the result, releases the block once and returns the
-// result. Any memory failure yields the result built from a count of 0.
-void* RunMethodFrame(const unsigned char* input, int32_t input_length, ByteStep step,
-                     ResultBuilder build);
+// below reads nothing), trims, builds the result with context, releases the block once and
+// returns the result. Any memory failure yields the result built from a count of 0.
+void* RunMethodFrame(const unsigned char* input, int32_t input_length, MethodStep step,
+                     ResultBuilder build, void* context);
 
 // The next capacity after one growth; false when it would pass INT32_MAX.
 bool NextCapacity(int32_t capacity, int32_t* next);
@@ -97,8 +97,14 @@ bool DecodeByteStep(const unsigned char* input, int32_t input_length, int32_t* p
 // step as the frame would run before its next growth, each only where the frame's growth and
 // end tests would have let it run. Each stops before that growth, at the end of the input, or
 // where its byte step returns false, and leaves the position, the length and its result as the
-// byte steps would have left them, so that the frame makes the same heap calls. The bytes that
-// need no change go out in 16-byte blocks.
+// byte steps would have left them, so that the frame makes the same heap calls. Where the room
+// before that growth holds a 16-byte block's whole output, they work a block at a time with no
+// growth test per byte: bytes that need no change go out in block stores; an escape inside a
+// block (an escaped byte when encoding, a "%XX" when decoding) is written where it stands, with
+// the plain bytes around it still going out in block stores; and a dense stretch (every byte
+// escaped, or "%XX" after "%XX") goes out 16 input bytes or 16 escapes at a time, its hex digits
+// worked out with SSE2 arithmetic. Near the growth and at the input's end they take one byte
+// step at a time.
 bool EncodeRunStep(const unsigned char* input, int32_t input_length, int32_t* position,
                    WorkBuffer* output);
 bool DecodeRunStep(const unsigned char* input, int32_t input_length, int32_t* position,

@@ -1,17 +1,17 @@
-// The method records and handlers: each handler runs the shared method frame with its byte step.
+// The method records and handlers: each handler runs the shared method frame with its run step.
 #include "url_methods.h"
 
 #include "../codec/url_codec.h"
 
 namespace {
 
-void* BuildResultString(const unsigned char* bytes, int32_t count) {
+void* BuildResultString(void* /*context*/, const unsigned char* bytes, int32_t count) {
     return BuildHostString(bytes, count);
 }
 
-HostString RunMethod(HostString theStr, ByteStep step) {
-    return static_cast<HostString>(
-        RunMethodFrame(HostStringBytes(theStr), HostStringLength(theStr), step, BuildResultString));
+HostString RunMethod(HostString theStr, MethodStep step) {
+    return static_cast<HostString>(RunMethodFrame(HostStringBytes(theStr), HostStringLength(theStr),
+                                                  step, BuildResultString, nullptr));
 }
 
 // Registration order is the order of this table. The host may keep these addresses.

@@ -4,7 +4,7 @@
 Usage: bench_report.py [--check] DOC OUTDIR PRESET=JSON...
 Replaces the text between the results markers of DOC with the tables of every preset, writes
 OUTDIR/chart-PRESET.dat for scripts/bench_chart.gp, and with --check exits 1 when a target
-misses. Benchmark names read "encode/url/boost/65536" and "call/encode/plain/16".
+misses; without it, it judges no target. Benchmark names read "encode/url/boost/65536" and "call/encode/plain/16".
 """
 import json
 import platform
@@ -15,12 +15,18 @@ END = "<!-- bench-results:end -->"
 SIZES = [16, 256, 4096, 65536, 1048576]
 TARGET_SIZE = 65536
 PEERS = ["curl", "boost", "uriparser"]
-IMPLEMENTATIONS = ["codec", "reference"] + PEERS + ["memcpy"]
+IMPLEMENTATIONS = ["codec", "reference"] + PEERS + ["memcpy", "floor"]
 # The method and kind of data of every throughput benchmark, in the order of the tables.
-CASES = [("encode", "plain"), ("encode", "url"), ("encode", "binary"), ("decode", "plain"),
-         ("decode", "url"), ("decode", "binary"), ("decode", "escaped")]
+CASES = [("encode", "plain"), ("encode", "url"), ("encode", "utf8"), ("encode", "binary"),
+         ("decode", "plain"), ("decode", "url"), ("decode", "utf8"), ("decode", "binary"),
+         ("decode", "escaped")]
 # Cases that copy their argument unchanged: the stricter targets.
 COPY_CASES = {("encode", "plain"), ("decode", "plain")}
+# The codec's time over the floor's: the sizes, the cases and the most it may be.
+TEXT_CASES = [("encode", "url"), ("encode", "utf8"), ("decode", "url"), ("decode", "utf8")]
+DENSE_CASES = [("encode", "binary"), ("decode", "escaped"), ("decode", "binary")]
+FLOOR_TARGETS = [((4096, 65536), TEXT_CASES, 4.0), ((4096, 65536), DENSE_CASES, 6.0),
+                 ((256,), TEXT_CASES, 2.5), ((256,), DENSE_CASES, 4.0)]
 
 
 def fail(message):
@@ -51,6 +57,13 @@ def throughput(runs, method, kind, implementation, size):
 def nanoseconds(run):
     scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[run["time_unit"]]
     return run["real_time"] * scale
+
+
+def over_floor(runs, method, kind, implementation, size):
+    """The implementation's time over the floor's on the same argument, or None."""
+    rate = throughput(runs, method, kind, implementation, size)
+    floor = throughput(runs, method, kind, "floor", size)
+    return None if rate is None or floor is None else floor / rate
 
 
 def megabytes(rate):
@@ -87,6 +100,22 @@ def call_cost_row(runs, method, kind):
     return row, holds
 
 
+def floor_rows(runs):
+    """The rows of the floor targets table and the count of targets missed."""
+    rows, missed = [], 0
+    for sizes, cases, limit in FLOOR_TARGETS:
+        for method, kind in cases:
+            for size in sizes:
+                ratio = over_floor(runs, method, kind, "codec", size)
+                if ratio is None:
+                    fail(f"no {size} B run of {method}/{kind} for the codec and the floor")
+                holds = ratio <= limit
+                rows.append(f"| {method} {kind} | {size} | {ratio:.2f} (≤ {limit:g}) | "
+                            f"{'pass' if holds else 'MISS'} |")
+                missed += not holds
+    return rows, missed
+
+
 def targets_section(runs):
     """The targets tables of one preset and the count of targets missed."""
     lines = ["Throughput on 64 KB arguments, MB/s (10⁶ bytes per second), and the ratios:", "",
@@ -103,7 +132,10 @@ def targets_section(runs):
         row, holds = call_cost_row(runs, method, kind)
         lines.append(row)
         missed += not holds
-    return lines, missed
+    lines += ["", "The codec's time over the floor's:", "",
+              "| Case | size | codec ÷ floor | |", "|---|---:|---:|---|"]
+    rows, floor_missed = floor_rows(runs)
+    return lines + rows, missed + floor_missed
 
 
 def throughput_section(runs):
@@ -114,6 +146,23 @@ def throughput_section(runs):
         for size in SIZES:
             cells = " | ".join(megabytes(throughput(runs, method, kind, name, size))
                                for name in IMPLEMENTATIONS)
+            lines.append(f"| {method} {kind} | {size} | {cells} |")
+    return lines
+
+
+def ratio(value):
+    return "–" if value is None else f"{value:.2f}"
+
+
+def floor_section(runs):
+    """Every implementation's time over the floor's, at every size."""
+    names = [name for name in IMPLEMENTATIONS if name != "floor"]
+    lines = ["Time over the floor's at every size (1 is the floor; less than 1 for memcpy, which "
+             "makes no heap calls):", "", f"| Case | size | {' | '.join(names)} |",
+             "|---|---:|" + "---:|" * len(names)]
+    for method, kind in CASES:
+        for size in SIZES:
+            cells = " | ".join(ratio(over_floor(runs, method, kind, name, size)) for name in names)
             lines.append(f"| {method} {kind} | {size} | {cells} |")
     return lines
 
@@ -148,7 +197,8 @@ def cpu_model():
 
 
 def write_chart_data(path, runs):
-    """One block per case: a header row, then one row per size with each implementation's MB/s."""
+    """One block per case: a header row, then one row per size with each implementation's MB/s;
+    then a block of the codec's time over the floor's, one column per case."""
     with open(path, "w", encoding="utf-8") as f:
         for method, kind in CASES:
             f.write("size " + " ".join(IMPLEMENTATIONS) + "\n")
@@ -157,6 +207,11 @@ def write_chart_data(path, runs):
                 f.write(f"{size} " + " ".join("NaN" if r is None else f"{r / 1e6:.3f}"
                                               for r in rates) + "\n")
             f.write("\n\n")
+        f.write("size " + " ".join(f"{method}/{kind}" for method, kind in CASES) + "\n")
+        for size in SIZES:
+            ratios = [over_floor(runs, method, kind, "codec", size) for method, kind in CASES]
+            f.write(f"{size} " + " ".join("NaN" if r is None else f"{r:.3f}"
+                                          for r in ratios) + "\n")
 
 
 def preset_section(preset, path, outdir):
@@ -164,7 +219,8 @@ def preset_section(preset, path, outdir):
     write_chart_data(f"{outdir}/chart-{preset}.dat", runs)
     targets, missed = targets_section(runs)
     lines = [f"### {preset}", "", context_line(context), ""] + targets + [""]
-    lines += throughput_section(runs) + [""] + whole_call_section(runs) + [""]
+    lines += throughput_section(runs) + [""] + floor_section(runs) + [""]
+    lines += whole_call_section(runs) + [""]
     lines += [f"![Throughput against argument size, {preset}](performance-{preset}.png)", ""]
     return lines, missed
 
@@ -193,8 +249,10 @@ def main(argv):
         lines += section
         missed += preset_missed
     splice(doc, lines)
-    checked = "" if check else " (not checked)"
-    print(f"bench_report: {len(pairs)} preset(s), {missed} target(s) missed{checked}")
+    if check:
+        print(f"bench_report: {len(pairs)} preset(s), {missed} target(s) missed")
+    else:
+        print(f"bench_report: {len(pairs)} preset(s) reported; this run does not judge targets")
     return 1 if check and missed else 0
 
 

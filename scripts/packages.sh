@@ -18,7 +18,9 @@ packages_for() {
         asan) printf '%s\n' libasan8 libubsan1 ;;
         asan32) printf '%s\n' g++-multilib lib32asan8 lib32ubsan1 ;;
         tsan) printf '%s\n' libtsan2 ;;
-        fuzz) printf '%s\n' clang-14 libclang-rt-14-dev ;;
+        # Both fuzz builds: clang's i386 runtimes come with libclang-rt-14-dev, the 32-bit C++
+        # library with the multilib compilers.
+        fuzz) printf '%s\n' clang-14 libclang-rt-14-dev g++-multilib ;;
         lint) printf '%s\n' clang-format clang-tidy shellcheck ;;
         # Both builds of the benchmarks, and the report: ratios and tables in Python, charts in
         # gnuplot. liburiparser-dev cannot sit beside its amd64 copy, so the 32-bit library

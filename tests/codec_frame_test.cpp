@@ -11,7 +11,7 @@ namespace {
 
 struct FrameCase {
     const char* name;
-    ByteStep step;
+    MethodStep step;
     std::string input;
     const char* heap_calls;
 };

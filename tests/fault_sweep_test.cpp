@@ -23,7 +23,7 @@ SweepTotals FaultSweep::totals;
 TEST_F(FaultSweep, EveryFailedHeapCallGivesTheEmptyStringAndReleasesEachBlockOnce) {
     const struct {
         const char* name;
-        ByteStep step;
+        MethodStep step;
         std::string (*model)(const std::string&);
     } methods[] = {{"encode", EncodeByteStep, model::Encode},
                    {"decode", DecodeByteStep, model::Decode}};

@@ -1,15 +1,20 @@
 // The handlers' run steps against the plain byte steps: the same result bytes and the same heap
-// calls, with the same sizes, for random arguments of every length and at the growth steps.
+// calls, with the same sizes, for random arguments and UTF-8 text of every length, for each
+// block case in every lane of a block and across a block boundary, and where dense stretches
+// meet a growth.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "fault_heap.h"
 #include "frame_harness.h"
 #include "method_steps.h"
+#include "url_model.h"
+#include "utf8_text.h"
 
 namespace {
 
@@ -21,7 +26,7 @@ struct Observed {
     std::string heap_calls;
 };
 
-Observed Observe(ByteStep step, const std::string& argument, int fail_at) {
+Observed Observe(MethodStep step, const std::string& argument, int fail_at) {
     FaultHeap heap{.fail_at = fail_at};
     InstallFaultHeap(&heap);
     const BuiltResult result = RunFrame(step, argument);
@@ -43,20 +48,32 @@ int ExpectSameAsReference(const MethodSteps& steps, const std::string& argument,
                    std::count(reference.heap_calls.begin(), reference.heap_calls.end(), ' '));
 }
 
-// Random bytes of one of four mixes, by seed: plain text, about one in ten bytes to escape,
-// any byte, and mostly percent signs and hex digits so that escapes crowd and get cut short.
+// Random bytes of one of six mixes, by length: plain text, about one in ten bytes to escape, any
+// byte, mostly percent signs and hex digits so that escapes crowd and get cut short, and
+// stretches of bytes to escape or of whole escapes with a plain byte now and then.
 std::string RandomArgument(int length, std::mt19937* random) {
     static const std::string kMixes[] = {
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._",
         "abcdefghijklmnopqrstuvwxyz0123456789-._/?=&:% ",
         "",
         "%%%%%4aF0z",
+        "\x80\xA9\xD0\xE3 /?~%%%%%%%%%%%%%%%.",
+        "%%%%%%%%%%%%%%%%%%.",
     };
-    const std::string& mix = kMixes[length % 4];
+    const std::string& mix = kMixes[length % 6];
     std::string text(static_cast<size_t>(length), '\0');
     for (char& c : text) {
         const uint32_t draw = (*random)();
         c = static_cast<char>(mix.empty() ? draw & 0xFF : mix[draw % mix.size()]);
+    }
+    // In the last mix each percent sign starts a whole escape of two hex digits.
+    if (length % 6 == 5) {
+        for (size_t i = 0; i + 2 < text.size(); ++i) {
+            if (text[i] != '%') continue;
+            text[i + 1] = "0123456789ABCDEFabcdef"[(*random)() % 22];
+            text[i + 2] = "0123456789ABCDEFabcdef"[(*random)() % 22];
+            i += 2;
+        }
     }
     return text;
 }
@@ -70,6 +87,61 @@ TEST(RunStep, MatchesThePlainStepOnRandomArgumentsOfEveryLengthUpToTenKilobytes)
         ExpectSameAsReference(kDecodeSteps, argument, 0, label);
         if (HasFailure()) return;
     }
+}
+
+TEST(RunStep, MatchesThePlainStepOnUtf8TextAndItsEncodingOfEveryLengthUpToEightKilobytes) {
+    const std::string text = sample::Utf8Sentences(8192, 14);
+    const std::string encoded = model::Encode(text);
+    for (size_t length = 0; length <= text.size(); ++length) {
+        const std::string label = "UTF-8 text of length " + std::to_string(length);
+        ExpectSameAsReference(kEncodeSteps, text.substr(0, length), 0, label);
+        ExpectSameAsReference(kDecodeSteps, encoded.substr(0, length), 0, label + ", encoded");
+        if (HasFailure()) return;
+    }
+}
+
+// Each case of a block: what a run step handles in a block, or hands to its byte step.
+struct BlockCase {
+    std::string name;
+    const MethodSteps* steps;
+    std::string background;  // the bytes around the case, repeated
+    std::string middle;
+};
+
+// The cases that each block path of the run steps meets: escapes among plain bytes, dense
+// stretches of every length with a plain byte before or after, percent signs among an escape's
+// digits, and escapes that a block boundary cuts.
+std::vector<BlockCase> BlockCases() {
+    const std::string a = "a";
+    const std::string escapes = Repeat("%E9", 20);
+    const std::string utf8 = sample::Utf8Sentences(200, 3);
+    std::vector<BlockCase> cases = {
+        {"one escaped byte", &kEncodeSteps, a, " "},
+        {"two escaped bytes in a row", &kEncodeSteps, a, " /"},
+        {"six escaped bytes apart", &kEncodeSteps, a, " a/a?a=a&a:"},
+        {"seven escaped bytes apart", &kEncodeSteps, a, " a/a?a=a&a:a~"},
+        {"a plain byte among escaped ones", &kEncodeSteps, "\xE9", "a"},
+        {"two plain bytes among escaped ones", &kEncodeSteps, "\xE9", "a.b"},
+        {"UTF-8 text", &kEncodeSteps, a, utf8},
+        {"one escape", &kDecodeSteps, a, "%41"},
+        {"one escape with lower-case digits", &kDecodeSteps, a, "%e9"},
+        {"two escapes in a row", &kDecodeSteps, a, "%41%42"},
+        {"three escapes in a row", &kDecodeSteps, a, "%41%42%43"},
+        {"a percent sign as the first digit", &kDecodeSteps, a, "%%41"},
+        {"a percent sign as the second digit", &kDecodeSteps, a, "%4%1"},
+        {"percent signs only", &kDecodeSteps, a, "%%%%%%%%%%%%%%%%%%%%%%%%%"},
+        {"a plain byte among escapes", &kDecodeSteps, "%E9", "a"},
+        {"a percent sign among escapes", &kDecodeSteps, "%E9", "%"},
+        {"a cut-short escape among escapes", &kDecodeSteps, "%E9", "%4a"},
+        {"encoded UTF-8 text", &kDecodeSteps, a, model::Encode(utf8)},
+    };
+    for (int length = 1; length <= 2 * 16 + 2; ++length) {
+        const std::string n = std::to_string(length);
+        cases.push_back({"a dense stretch of " + n + " escaped bytes", &kEncodeSteps, a,
+                         std::string(static_cast<size_t>(length), '\xE9')});
+        cases.push_back({"a run of " + n + " escapes", &kDecodeSteps, a, Repeat("%C3", length)});
+    }
+    return cases;
 }
 
 TEST(RunStep, MatchesThePlainStepAtTheGrowthStepsAlsoWhenAnyHeapCallFails) {
@@ -99,6 +171,55 @@ TEST(RunStep, MatchesThePlainStepAtTheGrowthStepsAlsoWhenAnyHeapCallFails) {
                     std::string(c.name) + ", heap call " + std::to_string(fail_at) + " failing");
             }
         }
+    }
+}
+
+// background repeated up to length bytes.
+std::string Fill(const std::string& background, size_t length) {
+    std::string text;
+    while (text.size() < length) text += background;
+    text.resize(length);
+    return text;
+}
+
+TEST(RunStep, MatchesThePlainStepWithEachBlockCaseInEveryLaneAndAcrossABlockBoundary) {
+    for (const BlockCase& c : BlockCases()) {
+        // Offsets from 64 on, so that blocks run before the case; 48 of them, so that it starts
+        // in every lane of a block and of a three-byte escape.
+        for (size_t offset = 64; offset < 64 + 48; ++offset) {
+            const std::string before = Fill(c.background, offset);
+            const std::string label = c.name + " after " + std::to_string(offset) + " bytes";
+            ExpectSameAsReference(*c.steps, before + c.middle + Fill(c.background, 80), 0, label);
+            ExpectSameAsReference(*c.steps, before + c.middle, 0, label + " at the end");
+        }
+        if (HasFailure()) return;
+    }
+}
+
+// A dense stretch whose output ends from 70 bytes before the first growth to 70 after it, with
+// the growth failing, and not.
+TEST(RunStep, MatchesThePlainStepWhereADenseStretchEndsAroundAGrowth) {
+    const struct {
+        const char* name;
+        const MethodSteps* steps;
+        std::string stretch;
+        int output_bytes;  // of the stretch
+    } cases[] = {
+        {"escaped bytes", &kEncodeSteps, std::string(40, '\xE9'), 120},
+        {"escapes", &kDecodeSteps, Repeat("%E9", 40), 40},
+    };
+    const int growth_at = kWorkBufferInitialCapacity - kWorkBufferHeadroom;
+    for (const auto& c : cases) {
+        for (int end = growth_at - 70; end <= growth_at + 70; ++end) {
+            const std::string argument =
+                std::string(static_cast<size_t>(end - c.output_bytes), 'a') + c.stretch +
+                std::string(40, 'a');
+            const std::string label =
+                std::string(c.name) + " ending at output byte " + std::to_string(end);
+            ExpectSameAsReference(*c.steps, argument, 0, label);
+            ExpectSameAsReference(*c.steps, argument, 2, label + ", the growth failing");
+        }
+        if (HasFailure()) return;
     }
 }
 

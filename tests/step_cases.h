@@ -23,7 +23,7 @@ inline const std::string kPlainAfter(32, 'a');
 // The output of step for input, run through the frame. On the way it checks that the input
 // gives the same output after 16 to 31 plain bytes, which put its first byte in each lane of a
 // block, and, with plain_after, before kPlainAfter.
-inline std::string StepOutput(ByteStep step, const std::string& input, bool plain_after) {
+inline std::string StepOutput(MethodStep step, const std::string& input, bool plain_after) {
     std::string output = RunFrame(step, input).bytes;
     const std::string after = plain_after ? kPlainAfter : std::string();
     for (size_t lead = 16; lead < 32; ++lead) {

@@ -10,25 +10,23 @@ struct BuiltResult {
     std::string bytes;
 };
 
-inline BuiltResult* CaptureSlot() {
-    static thread_local BuiltResult slot;
-    return &slot;
-}
-
-inline void* CaptureResult(const unsigned char* bytes, int32_t count) {
-    BuiltResult* slot = CaptureSlot();
-    slot->from_null = bytes == nullptr;
-    slot->bytes =
+// Copies the output into the BuiltResult that context points to, and returns it.
+inline void* CaptureResult(void* context, const unsigned char* bytes, int32_t count) {
+    auto* result = static_cast<BuiltResult*>(context);
+    result->from_null = bytes == nullptr;
+    result->bytes =
         count > 0 ? std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count))
                   : std::string();
-    return slot;
+    return result;
 }
 
-inline BuiltResult RunFrame(ByteStep step, const unsigned char* input, int32_t length) {
-    return *static_cast<BuiltResult*>(RunMethodFrame(input, length, step, CaptureResult));
+inline BuiltResult RunFrame(MethodStep step, const unsigned char* input, int32_t length) {
+    BuiltResult result;
+    RunMethodFrame(input, length, step, CaptureResult, &result);
+    return result;
 }
 
-inline BuiltResult RunFrame(ByteStep step, const std::string& input) {
+inline BuiltResult RunFrame(MethodStep step, const std::string& input) {
     return RunFrame(step, reinterpret_cast<const unsigned char*>(input.data()),
                     static_cast<int32_t>(input.size()));
 }

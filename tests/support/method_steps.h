@@ -10,8 +10,8 @@
 
 struct MethodSteps {
     const char* name;
-    ByteStep byte_step;
-    ByteStep run_step;
+    MethodStep byte_step;
+    MethodStep run_step;
 };
 
 inline constexpr MethodSteps kEncodeSteps = {"URLCharEncode", EncodeByteStep, EncodeRunStep};
@@ -20,7 +20,7 @@ inline constexpr MethodSteps kDecodeSteps = {"URLCharDecode", DecodeByteStep, De
 // One of a method's two steps, under the name a test that runs over both reports it by.
 struct NamedStep {
     const char* name;  // "ByteStep" or "RunStep"
-    ByteStep step;
+    MethodStep step;
 };
 
 // Prints the step's name, which also names the test that runs it.
