@@ -34,8 +34,9 @@ boot() {
   grep -v '^wine: configuration in .* has been updated\.$' "$log" >&2 || true
 }
 # The server and its services start with wineboot before the first program, so that programs
-# started side by side do not race to start them. A new prefix has no server yet: creating it
-# starts the one this call owns. Status 2 of wineserver: one runs already, owned by another.
+# started side by side do not race to start them, and the server has had a client, without
+# which it would never end. A new prefix has no server yet: creating it starts the one this
+# call owns. Status 2 of wineserver: one runs already, and another call or caller owns it.
 own_server=yes
 if [ ! -e "$WINEPREFIX/.update-timestamp" ]; then
   boot wineboot --init
