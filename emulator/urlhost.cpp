@@ -294,6 +294,7 @@ std::vector<std::string> Arguments(int /*argc*/, char** /*argv*/) {
     int count = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
     std::vector<std::string> args;
+    args.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) args.push_back(Utf8(wide[i]));
     LocalFree(wide);
     return args;
