@@ -32,15 +32,20 @@ std::string LoaderReason(const std::string& path) {
     if (insert != std::string::npos) reason.replace(insert, 2, path);
     return reason;
 }
-void* OpenLibrary(const std::string& path) { return LoadLibraryA(path.c_str()); }
+// Paths are UTF-8, as urlhost's arguments are; the ANSI code page would lose characters.
+std::filesystem::path NativePath(const std::string& path) {
+    return std::u8string(path.begin(), path.end());
+}
+void* OpenLibrary(const std::string& path) { return LoadLibraryW(NativePath(path).c_str()); }
 void* FindSymbol(void* module, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
 }
 void CloseLibrary(void* module) { FreeLibrary(static_cast<HMODULE>(module)); }
 std::string ExecutablePath() {
-    char path[MAX_PATH] = {};
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return std::string(path, n);
+    wchar_t path[MAX_PATH] = {};
+    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    const std::u8string utf8 = std::filesystem::path(std::wstring(path, n)).u8string();
+    return std::string(utf8.begin(), utf8.end());
 }
 constexpr char kSeparators[] = "\\/";
 #else
@@ -54,6 +59,7 @@ std::string LoaderReason(const std::string& path) {
     if (reason.rfind(named, 0) == 0) reason.erase(0, named.size());
     return reason;
 }
+std::filesystem::path NativePath(const std::string& path) { return path; }
 void* OpenLibrary(const std::string& path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
 void* FindSymbol(void* module, const char* name) { return dlsym(module, name); }
 void CloseLibrary(void* module) { dlclose(module); }
@@ -70,10 +76,10 @@ constexpr char kSeparators[] = "/";
 // reason, which names faults of a library's contents.
 std::string RefusalReason(const std::string& path, const std::string& loader_reason) {
     std::error_code error;
-    const std::filesystem::file_type type = std::filesystem::status(path, error).type();
+    const std::filesystem::file_type type = std::filesystem::status(NativePath(path), error).type();
     if (type == std::filesystem::file_type::not_found) return "no such file";
     if (type == std::filesystem::file_type::directory) return "is a directory";
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(NativePath(path), std::ios::binary);
     if (!file) return loader_reason;
     char magic[sizeof kLibraryMagic - 1] = {};
     file.read(magic, sizeof magic);

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "host_emulator.h"
 
@@ -14,6 +15,10 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <shellapi.h>
+
+#include <cwchar>
 #else
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,9 +104,9 @@ bool SetFlag(const std::string& arg, Options* options) {
 }
 
 // The fault in a set of otherwise well-formed arguments, or empty when they fit together.
-std::string CombinationFault(const Options& options, int argc, int operands) {
+std::string CombinationFault(const Options& options, size_t count, int operands) {
     if (options.help || options.version) {
-        return argc == 2 ? "" : "--help and --version take no other arguments";
+        return count == 2 ? "" : "--help and --version take no other arguments";
     }
     if (options.list) {
         if (operands > 0) return "--list takes no METHOD";
@@ -130,22 +135,23 @@ bool TakeOperand(const std::string& arg, Options* options, int* operands, std::s
     return true;
 }
 
-// Fills options from argv; false with a message on bad arguments.
-bool ParseArguments(int argc, char** argv, Options* options, std::string* message) {
+// Fills options from the command line's arguments, the program's name first; false with a
+// message on bad arguments.
+bool ParseArguments(const std::vector<std::string>& args, Options* options, std::string* message) {
     int operands = 0;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         if (SetFlag(arg, options)) continue;
         if (arg != "--plugin") {
             if (!TakeOperand(arg, options, &operands, message)) return false;
-        } else if (++i < argc) {
-            options->plugin = argv[i];
+        } else if (++i < args.size()) {
+            options->plugin = args[i];
         } else {
             *message = "--plugin needs a PATH";
             return false;
         }
     }
-    *message = CombinationFault(*options, argc, operands);
+    *message = CombinationFault(*options, args.size(), operands);
     return message->empty();
 }
 
@@ -247,17 +253,11 @@ int Call(const Options& options) {
     return std::cout ? 0 : Fail("cannot write the result");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-#if defined(_WIN32)
-    // Results are bytes: no newline translation on either stream.
-    _setmode(_fileno(stdin), _O_BINARY);
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
+// Runs the command line's arguments, each the UTF-8 of what was typed; gives the exit status.
+int Run(const std::vector<std::string>& args) {
     Options options;
     std::string message;
-    if (!ParseArguments(argc, argv, &options, &message)) {
+    if (!ParseArguments(args, &options, &message)) {
         std::cerr << "urlhost: " << message << "\n" << kSynopsis << kHelpHint;
         return kFailure;
     }
@@ -276,4 +276,40 @@ int main(int argc, char** argv) {
     }
     emulator::UnloadPlugin(&plugin);
     return status;
+}
+
+#if defined(_WIN32)
+// The UTF-8 form of a wide text; unpaired surrogates become U+FFFD.
+std::string Utf8(const wchar_t* text) {
+    const int length = static_cast<int>(std::wcslen(text));
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, length, bytes.data(), size, nullptr, nullptr);
+    return bytes;
+}
+
+// The arguments as typed, taken from the wide command line rather than from the ANSI code
+// page, which would lose every character outside it.
+std::vector<std::string> Arguments(int /*argc*/, char** /*argv*/) {
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> args;
+    args.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) args.push_back(Utf8(wide[i]));
+    LocalFree(wide);
+    return args;
+}
+#else
+std::vector<std::string> Arguments(int argc, char** argv) { return {argv, argv + argc}; }
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#if defined(_WIN32)
+    // Results are bytes: no newline translation on either stream.
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    return Run(Arguments(argc, argv));
 }

@@ -8,7 +8,11 @@ ensure_packages_for win32
 
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 --target urlhost URLCharCodec >/dev/null
-urlhost() { cmake/wine-run.sh "$PWD/build/win32/wineprefix" build/win32/bin/urlhost.exe "$@"; }
+# One Wine server serves every call; it and its processes have ended when this script returns.
+prefix=$PWD/build/win32/wineprefix
+cmake/wine-prefix.sh start "$prefix" >&2
+trap 'cmake/wine-prefix.sh stop "$prefix" >&2' EXIT
+urlhost() { cmake/wine-run.sh "$prefix" build/win32/bin/urlhost.exe "$@"; }
 
 if [ $# -gt 0 ]; then
     urlhost "$@"
