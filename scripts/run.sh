@@ -18,10 +18,13 @@ if [ $# -gt 0 ]; then
     urlhost "$@"
     exit
 fi
+# Each result is taken before it is printed, so that a failed call stops the script.
 sample='a b&c=d/e?f'
 encoded=$(urlhost URLCharEncode "$sample")
+decoded=$(urlhost URLCharDecode "$encoded")
+lenient=$(urlhost URLCharDecode '%%41')
 echo "plugin: build/win32/bin/URLCharCodec.dll"
 urlhost --list
 echo "URLCharEncode(\"$sample\") = \"$encoded\""
-echo "URLCharDecode(\"$encoded\") = \"$(urlhost URLCharDecode "$encoded")\""
-echo "URLCharDecode(\"%%41\") = \"$(urlhost URLCharDecode '%%41')\""
+echo "URLCharDecode(\"$encoded\") = \"$decoded\""
+echo "URLCharDecode(\"%%41\") = \"$lenient\""
