@@ -56,6 +56,10 @@ using codec::kBlockBytes;
 // Percent signs at bytes 0, 3, 6, 9 and 12: five escapes in a row, where DecodeEscapeRun pays.
 constexpr unsigned kFiveEscapes = 0x1249;
 
+// The percent signs in the next block of a run of escapes that starts at byte 0, 1 or 2 of its
+// block: with them, the run holds at least ten escapes, where DecodeEscapeRun pays.
+constexpr unsigned kRunGoesOn[] = {0x4924, 0x9249, 0x2492};
+
 // From this many escapes in a block, DecodeSpacedEscapes pays.
 constexpr int32_t kSpacedEscapes = 3;
 
@@ -93,13 +97,13 @@ int32_t DecodeBlock(const unsigned char* in, unsigned percent, unsigned char* ou
 }
 
 // Decodes blocks while the input and the room before the frame's next growth hold one, each
-// block starting with a whole token: a block without escapes in one store, a stretch of escapes
-// in a row through DecodeEscapeRun, 16 at a time, after the plain bytes before it, a block whose
-// percent signs are at least three apart through DecodeSpacedEscapes, and any other each escape
-// where it stands. A block with escapes needs 32 bytes of input, so every escape it meets is
-// whole. Escapes of a run are taken only as far as the room holds their bytes, so the blocks stop
-// exactly where the byte steps would have let the frame grow, less at most one block. Counts in
-// locals, which the output bytes cannot alias.
+// block starting with a whole token: a block without escapes in one store, a long stretch of
+// escapes in a row through DecodeEscapeRun, 16 at a time, after the plain bytes before it, a
+// block of three or more escapes at least three bytes apart through DecodeSpacedEscapes, and any
+// other each escape where it stands. A block with escapes needs 32 bytes of input, so every
+// escape it meets is whole, and kBlockRoom of room, which holds its output, at most 16 bytes, so
+// every byte step it stands for would have run. Counts in locals, which the output bytes cannot
+// alias.
 int32_t DecodeBlocks(const unsigned char* input, int32_t input_left, WorkBuffer* output) {
     unsigned char* const out = output->block + output->length;
     const int32_t room = codec::RoomBeforeGrowth(output);
@@ -121,7 +125,9 @@ int32_t DecodeBlocks(const unsigned char* input, int32_t input_left, WorkBuffer*
         if (input_left - at < 2 * kBlockBytes || room - appended < kBlockRoom) break;
         const int32_t first = std::countr_zero(percent);
         if (first <= 2 && ((percent >> first) & kFiveEscapes) == kFiveEscapes &&
-            input_left - at - first >= codec::kEscapeRunReach) {
+            input_left - at - first >= codec::kEscapeRunReach &&
+            (codec::PercentSignMask(codec::LoadBlock(in + kBlockBytes)) & kRunGoesOn[first]) ==
+                kRunGoesOn[first]) {
             codec::CopyBlock(out + appended, in);
             appended += first;
             at += first;

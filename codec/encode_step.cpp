@@ -105,8 +105,8 @@ int32_t EncodeMixedBlock(const unsigned char* in, unsigned char* out) {
 // its stores' reach: a plain block in one store, a block of escaped bytes through
 // PutEscapedBlock, a few escaped bytes each where it stands, a dense stretch at the block's start
 // as far as it goes, and any other block byte by byte from the table. Since every byte step of
-// such a block would run, it stops exactly where they would have let the frame grow, less at
-// most one block. Counts in locals, which the output bytes cannot alias.
+// such a block would run, it stops where they would have let the frame grow, less at most one
+// block's output and its stores' reach. Counts in locals, which the output bytes cannot alias.
 int32_t EncodeBlocks(const unsigned char* input, int32_t input_left, WorkBuffer* output) {
     unsigned char* const out = output->block + output->length;
     const int32_t room = codec::RoomBeforeGrowth(output);

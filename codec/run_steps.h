@@ -3,14 +3,18 @@
 // block mask, and hex digits worked out 16 at a time). The codec's only x86-specific code is here.
 //
 // A run step goes through its input in 16-byte blocks wherever the room before the frame's next
-// growth holds a block's whole output and the reach of its stores, so no byte needs a growth
-// test of its own there:
+// growth holds a block's exact output (from its mask: 16 bytes and 2 more for each escaped byte,
+// or 16 less 2 for each escape) and the reach of its stores, so no byte needs a growth test of
+// its own there, and every byte step that the block stands for would have run:
 // - a block with nothing to change goes out in one store;
 // - an escape in a block is handled where it stands: the plain bytes before it go out in one
 //   block store, its output follows them, and the block goes on right after the escape;
+// - a decoder's block of three or more escapes at least three bytes apart goes out in one store:
+//   each escape's byte computed in its lane, each byte then moved down past the digits before it;
 // - a dense stretch, where every byte is escaped or "%XX" follows "%XX", goes through SSE2
 //   arithmetic whole: 16 input bytes to 48 bytes of "%XX", or 16 escapes to their 16 bytes.
-// Near a growth and in the input's last bytes, the byte step runs, one byte or escape at a time.
+// In the last block before a growth and in the input's last bytes, the byte step runs, one byte
+// or escape at a time.
 #pragma once
 
 #include <emmintrin.h>
