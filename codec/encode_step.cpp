@@ -75,7 +75,11 @@ constexpr int kSparseEscapes = 6;
 constexpr int kDenseStretch = 6;
 
 // How far past a block's output its stores may reach: a block store that starts inside it.
+// EncodeMixedBlock's reach, three bytes, lies within the headroom.
 constexpr int32_t kStoreReach = kBlockBytes;
+
+// The room that PutEscapedBlock needs: its stores reach 52 bytes, less the headroom past the room.
+constexpr int32_t kEscapedBlockRoom = 3 * kBlockBytes + 4 - kWorkBufferHeadroom;
 
 // The block at in, whose escaped bytes escaped marks (one to kSparseEscapes): the plain bytes
 // between them go out in block stores, each escaped byte as its "%XX". Reads the block and the 16
@@ -106,7 +110,7 @@ int32_t EncodeMixedBlock(const unsigned char* in, unsigned char* out) {
 // PutEscapedBlock, a few escaped bytes each where it stands, a dense stretch at the block's start
 // as far as it goes, and any other block byte by byte from the table. Since every byte step of
 // such a block would run, it stops where they would have let the frame grow, less at most one
-// block's output and its stores' reach. Counts in locals, which the output bytes cannot alias.
+// block's output. Counts in locals, which the output bytes cannot alias.
 int32_t EncodeBlocks(const unsigned char* input, int32_t input_left, WorkBuffer* output) {
     unsigned char* const out = output->block + output->length;
     const int32_t room = codec::RoomBeforeGrowth(output);
@@ -125,22 +129,23 @@ int32_t EncodeBlocks(const unsigned char* input, int32_t input_left, WorkBuffer*
         }
         const int32_t escapes = codec::CountBits16(escaped);
         const int32_t size = kBlockBytes + 2 * escapes;
-        if (room - appended < size + (escapes >= kDenseStretch ? 3 * kBlockBytes - size : 0) +
-                                  kStoreReach - kWorkBufferHeadroom) {
-            break;
-        }
-        if (escaped == 0xFFFFu) {
+        const int32_t left = room - appended;
+        if (escaped == 0xFFFFu && left >= kEscapedBlockRoom) {
             codec::PutEscapedBlock(block, out + appended);
             appended += 3 * kBlockBytes;
-        } else if (escapes <= kSparseEscapes && input_left - consumed >= 2 * kBlockBytes) {
+        } else if (escapes <= kSparseEscapes && input_left - consumed >= 2 * kBlockBytes &&
+                   left >= size + kStoreReach - kWorkBufferHeadroom) {
             appended += EncodeSparseBlock(in, escaped, out + appended);
-        } else if (const int dense = std::countr_zero(~escaped); dense >= kDenseStretch) {
+        } else if (const int dense = std::countr_zero(~escaped);
+                   dense >= kDenseStretch && left >= kEscapedBlockRoom) {
             codec::PutEscapedBlock(block, out + appended);
             appended += 3 * dense;
             consumed += dense;
             continue;
-        } else {
+        } else if (left >= size) {
             appended += EncodeMixedBlock(in, out + appended);
+        } else {
+            break;
         }
         consumed += kBlockBytes;
     }
