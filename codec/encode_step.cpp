@@ -66,19 +66,6 @@ bool EncodeOneStep(const unsigned char* input, int32_t /*input_length*/, int32_t
 
 using codec::kBlockBytes;
 
-// Room that one block needs: its byte steps append at most 48 bytes, and the stores that write
-// them reach at most 16 bytes further.
-constexpr int32_t kBlockRoom = 4 * kBlockBytes;
-
-// The count of set bits of a 16-bit mask, without the library call that __builtin_popcount
-// becomes on processors that lack a popcount instruction.
-constexpr int CountBits16(unsigned mask) {
-    mask = mask - ((mask >> 1) & 0x5555u);
-    mask = (mask & 0x3333u) + ((mask >> 2) & 0x3333u);
-    mask = (mask + (mask >> 4)) & 0x0F0Fu;
-    return static_cast<int>((mask + (mask >> 8)) & 0x1Fu);
-}
-
 // Up to this many escaped bytes in a block, each is handled where it stands among block stores
 // of the plain bytes around it; with more, the block's bytes go out one table entry each.
 constexpr int kSparseEscapes = 6;
@@ -87,9 +74,16 @@ constexpr int kSparseEscapes = 6;
 // PutEscapedBlock, and the next block starts after it.
 constexpr int kDenseStretch = 6;
 
+// How far past a block's output its stores may reach: a block store that starts inside it.
+// EncodeMixedBlock's reach, three bytes, lies within the headroom.
+constexpr int32_t kStoreReach = kBlockBytes;
+
+// The room that PutEscapedBlock needs: its stores reach 52 bytes, less the headroom past the room.
+constexpr int32_t kEscapedBlockRoom = 3 * kBlockBytes + 4 - kWorkBufferHeadroom;
+
 // The block at in, whose escaped bytes escaped marks (one to kSparseEscapes): the plain bytes
 // between them go out in block stores, each escaped byte as its "%XX". Reads the block and the 16
-// bytes after it and writes up to kBlockRoom bytes from out; returns the count appended.
+// bytes after it and stores up to kStoreReach bytes past its output; returns the count appended.
 int32_t EncodeSparseBlock(const unsigned char* in, unsigned escaped, unsigned char* out) {
     unsigned char* const start = out;
     int32_t written = 0;  // input bytes of the block already encoded
@@ -110,37 +104,50 @@ int32_t EncodeMixedBlock(const unsigned char* in, unsigned char* out) {
     return static_cast<int32_t>(out - start);
 }
 
-// Encodes blocks while the room holds a block's worst case and the input holds a block: a plain
-// block in one store, a block of escaped bytes through PutEscapedBlock, a few escaped bytes each
-// where it stands, a dense stretch at the block's start as far as it goes, and any other block
-// byte by byte from the table. Counts in locals, which the output bytes cannot alias.
+// Encodes blocks while the input holds one and the room before the frame's next growth holds the
+// block's exact output (16 bytes and two more for each escaped byte, known from its mask) with
+// its stores' reach: a plain block in one store, a block of escaped bytes through
+// PutEscapedBlock, a few escaped bytes each where it stands, a dense stretch at the block's start
+// as far as it goes, and any other block byte by byte from the table. Since every byte step of
+// such a block would run, it stops where they would have let the frame grow, less at most one
+// block's output. Counts in locals, which the output bytes cannot alias.
 int32_t EncodeBlocks(const unsigned char* input, int32_t input_left, WorkBuffer* output) {
     unsigned char* const out = output->block + output->length;
-    const int32_t last_start = codec::RoomBeforeGrowth(output) - kBlockRoom;
+    const int32_t room = codec::RoomBeforeGrowth(output);
     int32_t consumed = 0;
     int32_t appended = 0;
-    while (input_left - consumed >= kBlockBytes && appended <= last_start) {
+    while (input_left - consumed >= kBlockBytes) {
         const unsigned char* const in = input + consumed;
         const codec::Block block = codec::LoadBlock(in);
         const unsigned escaped = codec::EscapedByteMask(block);
-        int32_t taken = kBlockBytes;
         if (escaped == 0) {
+            if (room - appended < kBlockBytes) break;
             codec::StoreBlock(out + appended, block);
             appended += kBlockBytes;
-        } else if (escaped == 0xFFFFu) {
+            consumed += kBlockBytes;
+            continue;
+        }
+        const int32_t escapes = codec::CountBits16(escaped);
+        const int32_t size = kBlockBytes + 2 * escapes;
+        const int32_t left = room - appended;
+        if (escaped == 0xFFFFu && left >= kEscapedBlockRoom) {
             codec::PutEscapedBlock(block, out + appended);
             appended += 3 * kBlockBytes;
-        } else if (CountBits16(escaped) <= kSparseEscapes &&
-                   input_left - consumed >= 2 * kBlockBytes) {
+        } else if (escapes <= kSparseEscapes && input_left - consumed >= 2 * kBlockBytes &&
+                   left >= size + kStoreReach - kWorkBufferHeadroom) {
             appended += EncodeSparseBlock(in, escaped, out + appended);
-        } else if (const int dense = std::countr_zero(~escaped); dense >= kDenseStretch) {
+        } else if (const int dense = std::countr_zero(~escaped);
+                   dense >= kDenseStretch && left >= kEscapedBlockRoom) {
             codec::PutEscapedBlock(block, out + appended);
             appended += 3 * dense;
-            taken = dense;
-        } else {
+            consumed += dense;
+            continue;
+        } else if (left >= size) {
             appended += EncodeMixedBlock(in, out + appended);
+        } else {
+            break;
         }
-        consumed += taken;
+        consumed += kBlockBytes;
     }
     output->length += appended;
     return consumed;

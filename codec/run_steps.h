@@ -3,18 +3,23 @@
 // block mask, and hex digits worked out 16 at a time). The codec's only x86-specific code is here.
 //
 // A run step goes through its input in 16-byte blocks wherever the room before the frame's next
-// growth holds a block's whole output and the reach of its stores, so no byte needs a growth
-// test of its own there:
+// growth holds a block's exact output (from its mask: 16 bytes and 2 more for each escaped byte,
+// or 16 less 2 for each escape) and the reach of its stores, so no byte needs a growth test of
+// its own there, and every byte step that the block stands for would have run:
 // - a block with nothing to change goes out in one store;
 // - an escape in a block is handled where it stands: the plain bytes before it go out in one
 //   block store, its output follows them, and the block goes on right after the escape;
+// - a decoder's block of three or more escapes at least three bytes apart goes out in one store:
+//   each escape's byte computed in its lane, each byte then moved down past the digits before it;
 // - a dense stretch, where every byte is escaped or "%XX" follows "%XX", goes through SSE2
 //   arithmetic whole: 16 input bytes to 48 bytes of "%XX", or 16 escapes to their 16 bytes.
-// Near a growth and in the input's last bytes, the byte step runs, one byte or escape at a time.
+// In the last block before a growth and in the input's last bytes, the byte step runs, one byte
+// or escape at a time.
 #pragma once
 
 #include <emmintrin.h>
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -181,6 +186,59 @@ inline int32_t DecodeEscapeRun(const unsigned char* in, unsigned char* out) {
     };
     StoreBlock(out, pack(bytes));
     return std::countr_zero(ByteMask(pack(percent)) ^ 0x1FFFFu);
+}
+
+constexpr std::array<unsigned char, 256> BuildBitCounts() {
+    std::array<unsigned char, 256> counts{};
+    for (size_t i = 1; i < counts.size(); ++i) {
+        counts[i] = static_cast<unsigned char>(counts[i / 2] + (i & 1));
+    }
+    return counts;
+}
+
+// The count of set bits of every byte value.
+inline constexpr std::array<unsigned char, 256> kBitCounts = BuildBitCounts();
+
+// The count of set bits of a mask of up to 16 bits, from two table entries: the library call that
+// __builtin_popcount becomes on processors without a popcount instruction costs more.
+inline int32_t CountBits16(unsigned mask) {
+    return kBitCounts[mask & 0xFFu] + kBitCounts[mask >> 8];
+}
+
+// Moves each byte of bytes that shifts marks with the bit step down by step places.
+template <int step>
+Block ShiftMarked(Block bytes, Block shifts) {
+    const Block moving = _mm_cmpeq_epi8(_mm_and_si128(shifts, Splat(step)), Splat(step));
+    return _mm_or_si128(_mm_andnot_si128(moving, bytes),
+                        _mm_srli_si128(_mm_and_si128(moving, bytes), step));
+}
+
+// Decodes the block at in, which starts with a whole token and whose percent signs, marked in
+// percent, stand at least three bytes apart, so that each starts an escape: every byte and escape
+// byte goes to its place in one block store at out, the digits dropped by moving each later byte
+// down by twice the escapes before it, 2, 4 and 8 places at a time. Reads in[0] to in[17]; adds
+// the count of output bytes to *appended and returns the count of input bytes consumed, 16 to 18.
+inline int32_t DecodeSpacedEscapes(const unsigned char* in, Block block, unsigned percent,
+                                   unsigned char* out, int32_t* appended) {
+    const Block percent_bytes = _mm_cmpeq_epi8(block, Splat('%'));
+    const Block digits =
+        _mm_or_si128(_mm_slli_si128(percent_bytes, 1), _mm_slli_si128(percent_bytes, 2));
+    Block bytes = _mm_or_si128(_mm_and_si128(percent_bytes, EscapeBytesAt(in)),
+                               _mm_andnot_si128(_mm_or_si128(percent_bytes, digits), block));
+    // Byte i: twice the count of percent signs before byte i, 0 for a digit.
+    Block shifts = _mm_slli_si128(_mm_and_si128(percent_bytes, Splat(2)), 1);
+    shifts = _mm_add_epi8(shifts, _mm_slli_si128(shifts, 1));
+    shifts = _mm_add_epi8(shifts, _mm_slli_si128(shifts, 2));
+    shifts = _mm_add_epi8(shifts, _mm_slli_si128(shifts, 4));
+    shifts = _mm_andnot_si128(digits, _mm_add_epi8(shifts, _mm_slli_si128(shifts, 8)));
+    bytes = ShiftMarked<2>(bytes, shifts);
+    shifts = ShiftMarked<2>(shifts, shifts);
+    bytes = ShiftMarked<4>(bytes, shifts);
+    shifts = ShiftMarked<4>(shifts, shifts);
+    StoreBlock(out, ShiftMarked<8>(bytes, shifts));
+    const unsigned digit_mask = (percent << 1) | (percent << 2);
+    *appended += kBlockBytes - CountBits16(digit_mask & 0xFFFFu);
+    return kBlockBytes + CountBits16(digit_mask >> kBlockBytes);
 }
 
 // Runs a method's blocks from input while both the input and the room before the frame's next

@@ -98,13 +98,14 @@ bool DecodeByteStep(const unsigned char* input, int32_t input_length, int32_t* p
 // end tests would have let it run. Each stops before that growth, at the end of the input, or
 // where its byte step returns false, and leaves the position, the length and its result as the
 // byte steps would have left them, so that the frame makes the same heap calls. Where the room
-// before that growth holds a 16-byte block's whole output, they work a block at a time with no
-// growth test per byte: bytes that need no change go out in block stores; an escape inside a
-// block (an escaped byte when encoding, a "%XX" when decoding) is written where it stands, with
-// the plain bytes around it still going out in block stores; and a dense stretch (every byte
-// escaped, or "%XX" after "%XX") goes out 16 input bytes or 16 escapes at a time, its hex digits
-// worked out with SSE2 arithmetic. Near the growth and at the input's end they take one byte
-// step at a time.
+// before that growth holds a 16-byte block's exact output (known from the block's mask) and the
+// reach of its stores, they work a block at a time with no growth test per byte: bytes that need
+// no change go out in block stores; an escape inside a block (an escaped byte when encoding, a
+// "%XX" when decoding) is written where it stands, with the plain bytes around it still going
+// out in block stores, or, for a few escapes spaced apart when decoding, every byte moved to its
+// place in one SSE2 block; and a dense stretch (every byte escaped, or "%XX" after "%XX") goes
+// out 16 input bytes or 16 escapes at a time, its hex digits worked out with SSE2 arithmetic.
+// In the last block before the growth and at the input's end they take one byte step at a time.
 bool EncodeRunStep(const unsigned char* input, int32_t input_length, int32_t* position,
                    WorkBuffer* output);
 bool DecodeRunStep(const unsigned char* input, int32_t input_length, int32_t* position,

@@ -100,6 +100,13 @@ TEST(RunStep, MatchesThePlainStepOnUtf8TextAndItsEncodingOfEveryLengthUpToEightK
     }
 }
 
+// The 256 byte values in ascending order.
+std::string EveryByteValue() {
+    std::string bytes;
+    for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+    return bytes;
+}
+
 // Each case of a block: what a run step handles in a block, or hands to its byte step.
 struct BlockCase {
     std::string name;
@@ -134,6 +141,11 @@ std::vector<BlockCase> BlockCases() {
         {"a percent sign among escapes", &kDecodeSteps, "%E9", "%"},
         {"a cut-short escape among escapes", &kDecodeSteps, "%E9", "%4a"},
         {"encoded UTF-8 text", &kDecodeSteps, a, model::Encode(utf8)},
+        {"escapes a plain byte apart", &kDecodeSteps, a, Repeat("%C3a", 8)},
+        {"escapes two plain bytes apart", &kDecodeSteps, a, Repeat("%e9bc", 6)},
+        {"a percent sign right after spaced escapes", &kDecodeSteps, a, "%41a%42b%43%%44c"},
+        {"five escapes in a row among plain bytes", &kDecodeSteps, a, "b" + Repeat("%41", 5) + "c"},
+        {"encoded bytes of every kind", &kDecodeSteps, a, model::Encode(EveryByteValue())},
     };
     for (int length = 1; length <= 2 * 16 + 2; ++length) {
         const std::string n = std::to_string(length);
@@ -207,6 +219,14 @@ TEST(RunStep, MatchesThePlainStepWhereADenseStretchEndsAroundAGrowth) {
     } cases[] = {
         {"escaped bytes", &kEncodeSteps, std::string(40, '\xE9'), 120},
         {"escapes", &kDecodeSteps, Repeat("%E9", 40), 40},
+        {"escaped bytes among plain ones", &kEncodeSteps, Repeat("a b", 30), 150},
+        {"mostly escaped bytes", &kEncodeSteps,
+         Repeat("\xE9\xE9"
+                "a",
+                30),
+         210},
+        {"escapes a plain byte apart", &kDecodeSteps, Repeat("%E9a", 30), 60},
+        {"escapes among plain bytes", &kDecodeSteps, Repeat("%E9abcde", 20), 120},
     };
     const int growth_at = kWorkBufferInitialCapacity - kWorkBufferHeadroom;
     for (const auto& c : cases) {
