@@ -52,6 +52,7 @@ bool DecodeOneStep(const unsigned char* input, int32_t input_length, int32_t* po
 }
 
 using codec::kBlockBytes;
+using codec::kStoreReach;
 
 // Percent signs at bytes 0, 3, 6, 9 and 12: five escapes in a row, where DecodeEscapeRun pays.
 constexpr unsigned kFiveEscapes = 0x1249;
@@ -62,9 +63,6 @@ constexpr unsigned kRunGoesOn[] = {0x4924, 0x9249, 0x2492};
 
 // From this many escapes in a block, DecodeSpacedEscapes pays.
 constexpr int32_t kSpacedEscapes = 3;
-
-// How far past a block's output its stores may reach: a block store that starts inside it.
-constexpr int32_t kStoreReach = kBlockBytes;
 
 // The room that a block with escapes needs: its output, at most 16 bytes, and its stores' reach,
 // less the headroom that lies past the room.

@@ -65,6 +65,7 @@ bool EncodeOneStep(const unsigned char* input, int32_t /*input_length*/, int32_t
 }
 
 using codec::kBlockBytes;
+using codec::kStoreReach;
 
 // Up to this many escaped bytes in a block, each is handled where it stands among block stores
 // of the plain bytes around it; with more, the block's bytes go out one table entry each.
@@ -73,10 +74,6 @@ constexpr int kSparseEscapes = 6;
 // A stretch of at least this many escaped bytes at a block's start goes out through
 // PutEscapedBlock, and the next block starts after it.
 constexpr int kDenseStretch = 6;
-
-// How far past a block's output its stores may reach: a block store that starts inside it.
-// EncodeMixedBlock's reach, three bytes, lies within the headroom.
-constexpr int32_t kStoreReach = kBlockBytes;
 
 // The room that PutEscapedBlock needs: its stores reach 52 bytes, less the headroom past the room.
 constexpr int32_t kEscapedBlockRoom = 3 * kBlockBytes + 4 - kWorkBufferHeadroom;
@@ -97,7 +94,8 @@ int32_t EncodeSparseBlock(const unsigned char* in, unsigned escaped, unsigned ch
     return static_cast<int32_t>(out - start) + kBlockBytes - written;
 }
 
-// The block at in, one table entry per byte; reads the block alone. Returns the count appended.
+// The block at in, one table entry per byte; reads the block alone, and its stores reach three
+// bytes past its output, within the headroom. Returns the count appended.
 int32_t EncodeMixedBlock(const unsigned char* in, unsigned char* out) {
     unsigned char* const start = out;
     for (int32_t i = 0; i < kBlockBytes; ++i) out = PutEncodedByte(out, in[i]);

@@ -30,6 +30,9 @@ namespace codec {
 
 constexpr int32_t kBlockBytes = 16;
 
+// How far past a block's output its stores may reach: a block store that starts inside it.
+constexpr int32_t kStoreReach = kBlockBytes;
+
 // kBlockBytes bytes held in one SSE2 register.
 using Block = __m128i;
 
