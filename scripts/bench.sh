@@ -2,12 +2,19 @@
 # Runs the benchmarks natively and in 32 bits (the linux32-bench preset) with JSON output, and
 # writes the results into docs/performance.md and the charts docs/performance-PRESET.png; fails
 # when a target misses. --smoke builds and runs every benchmark for a moment and makes the same
-# report in build/bench-smoke/, leaving docs/ alone.
+# report in build/bench-smoke/, leaving docs/ alone. --compare times the working tree's codec
+# against other revisions' (scripts/bench-compare.sh).
 # Usage: scripts/bench.sh [--smoke]
+#        scripts/bench.sh --compare [--rounds N] [--filter REGEX] REV...
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = --compare ]; then
+    shift
+    exec scripts/bench-compare.sh "$@"
+fi
 if [ $# -gt 1 ] || { [ $# -eq 1 ] && [ "$1" != --smoke ]; }; then
     echo "usage: scripts/bench.sh [--smoke]" >&2
+    echo "       scripts/bench.sh --compare [--rounds N] [--filter REGEX] REV..." >&2
     exit 2
 fi
 source scripts/packages.sh
