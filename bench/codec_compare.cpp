@@ -1,60 +1,124 @@
-// codec_compare: times the codec's run steps alone, one benchmark per method, kind of data and
-// size. scripts/bench.sh --compare builds it once with the working tree's codec and once with
-// each revision's, so that every build sees the same arguments and the same timing loop.
+// codec_compare: times the run steps of several builds of the codec in one process, each loaded
+// from its module (bench/codec_shim.cpp). Every case runs round after round, and within a round
+// each build runs once, one right after another, so that the machine's state is the same for the
+// builds that a ratio compares. Names read "encode/url/65536/NAME/ROUND"; --cases takes a regular
+// expression over the case's part, "encode/url/65536", and leaves out the cases it does not find.
+// Usage: codec_compare --codec NAME=MODULE... [--rounds N] [--cases REGEX] [benchmark options]
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <regex>
 #include <string>
-#include <type_traits>
+#include <vector>
 
 #include "bench_data.h"
-#include "url_codec.h"
 
 namespace {
 
 constexpr size_t kArgumentSizes[] = {16, 256, 4096, 65536, 1048576};
 
-// Result builders that keep only the output's length: the frame's, which takes a context, and
-// that of revisions before the context, which takes none.
-void* KeepCount(void* context, const unsigned char* /*bytes*/, int32_t count) {
-    *static_cast<int32_t*>(context) = count;
-    return context;
-}
-int32_t kept_count = 0;
-[[maybe_unused]] void* KeepCountAlone(const unsigned char* /*bytes*/, int32_t count) {
-    kept_count = count;
-    return &kept_count;
+typedef int32_t (*CompareCall)(const unsigned char* input, int32_t length);
+
+struct Build {
+    std::string name;
+    CompareCall encode;
+    CompareCall decode;
+};
+
+const char kUsage[] =
+    "usage: codec_compare --codec NAME=MODULE... [--rounds N] [--cases REGEX] [benchmark "
+    "options]\n";
+
+// What the options chose.
+struct Options {
+    std::vector<Build> builds;
+    int rounds = 5;
+    std::regex cases{""};
+};
+
+// Loads the module of NAME=MODULE; false with a message when it cannot.
+bool LoadBuild(const char* spec, std::vector<Build>* builds) {
+    const char* equals = std::strchr(spec, '=');
+    if (equals == nullptr || equals == spec || equals[1] == '\0') {
+        std::fprintf(stderr, "codec_compare: --codec takes NAME=MODULE, not '%s'\n%s", spec,
+                     kUsage);
+        return false;
+    }
+    void* module = dlopen(equals + 1, RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        std::fprintf(stderr, "codec_compare: cannot load %s: %s\n", equals + 1, dlerror());
+        return false;
+    }
+    const auto encode = reinterpret_cast<CompareCall>(dlsym(module, "CompareEncode"));
+    const auto decode = reinterpret_cast<CompareCall>(dlsym(module, "CompareDecode"));
+    if (encode == nullptr || decode == nullptr) {
+        std::fprintf(stderr, "codec_compare: %s lacks CompareEncode or CompareDecode\n",
+                     equals + 1);
+        return false;
+    }
+    builds->push_back({std::string(spec, equals), encode, decode});
+    return true;
 }
 
-// One call of the frame with step over argument, with whichever builder the frame takes;
-// returns the output's length.
-template <typename Frame, typename Step>
-int32_t CallFrame(Frame frame, Step step, const std::string& argument) {
+// Takes --codec, --rounds and --cases out of the arguments, leaving the rest to the benchmark
+// library; false with a message on a bad or missing one.
+bool TakeOptions(int* argc, char** argv, Options* options) {
+    int kept = 1;
+    for (int i = 1; i < *argc; ++i) {
+        const std::string option = argv[i];
+        if (option != "--codec" && option != "--rounds" && option != "--cases") {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        if (i + 1 >= *argc) {
+            std::fprintf(stderr, "codec_compare: %s needs a value\n%s", argv[i], kUsage);
+            return false;
+        }
+        const char* value = argv[++i];
+        if (option == "--codec") {
+            if (!LoadBuild(value, &options->builds)) return false;
+        } else if (option == "--cases") {
+            try {
+                options->cases = std::regex(value, std::regex::extended);
+            } catch (const std::regex_error& error) {
+                std::fprintf(stderr, "codec_compare: --cases '%s' is no regular expression: %s\n",
+                             value, error.what());
+                return false;
+            }
+        } else {
+            char* end = nullptr;
+            const long count = std::strtol(value, &end, 10);
+            if (*end != '\0' || count < 1 || count > 1000) {
+                std::fprintf(stderr, "codec_compare: --rounds takes 1 to 1000, not '%s'\n", value);
+                return false;
+            }
+            options->rounds = static_cast<int>(count);
+        }
+    }
+    *argc = kept;
+    if (options->builds.empty()) {
+        std::fprintf(stderr, "codec_compare: no --codec given\n%s", kUsage);
+        return false;
+    }
+    return true;
+}
+
+void RunCalls(benchmark::State& state, CompareCall call, const std::string& argument) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(argument.data());
     const auto length = static_cast<int32_t>(argument.size());
-    if constexpr (std::is_invocable_v<Frame, const unsigned char*, int32_t, Step,
-                                      decltype(&KeepCount), void*>) {
-        int32_t count = 0;
-        frame(bytes, length, step, KeepCount, &count);
-        return count;
-    } else {
-        frame(bytes, length, step, KeepCountAlone);
-        return kept_count;
-    }
-}
-
-template <typename Step>
-void RunCalls(benchmark::State& state, Step step, const std::string& argument) {
-    for (auto _ : state) benchmark::DoNotOptimize(CallFrame(&RunMethodFrame, step, argument));
+    for (auto _ : state) benchmark::DoNotOptimize(call(bytes, length));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * argument.size()));
 }
 
-}  // namespace
-
-// Names read "encode/url/65536": method, kind of data, argument size.
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+// Registers each case that options.cases finds, round after round, each build once a round;
+// returns the count of benchmarks registered.
+int RegisterCases(const Options& options) {
+    const std::vector<Build>& builds = options.builds;
+    int registered = 0;
     for (const bool decode : {false, true}) {
         for (int kind = 0; kind < bench::kDataKindCount; ++kind) {
             if (!decode && kind == bench::kAllEscaped) continue;
@@ -62,14 +126,50 @@ int main(int argc, char** argv) {
             for (const size_t size : kArgumentSizes) {
                 const std::string name = std::string(decode ? "decode/" : "encode/") +
                                          bench::kDataKindNames[kind] + "/" + std::to_string(size);
-                benchmark::RegisterBenchmark(
-                    name.c_str(), RunCalls<decltype(&EncodeRunStep)>,
-                    decode ? &DecodeRunStep : &EncodeRunStep,
-                    decode ? bench::DecodeArgument(data, size) : bench::EncodeArgument(data, size));
+                if (!std::regex_search(name, options.cases)) continue;
+                const std::string argument =
+                    decode ? bench::DecodeArgument(data, size) : bench::EncodeArgument(data, size);
+                for (int round = 1; round <= options.rounds; ++round) {
+                    // Each round starts with the next build, so that none always runs first.
+                    for (size_t i = 0; i < builds.size(); ++i) {
+                        const Build& build =
+                            builds[(i + static_cast<size_t>(round)) % builds.size()];
+                        benchmark::RegisterBenchmark(
+                            (name + "/" + build.name + "/" + std::to_string(round)).c_str(),
+                            RunCalls, decode ? build.decode : build.encode, argument);
+                        ++registered;
+                    }
+                }
             }
         }
+    }
+    return registered;
+}
+
+// The whole run; returns the exit status.
+int Compare(int argc, char** argv) {
+    Options options;
+    if (!TakeOptions(&argc, argv, &options)) return 2;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+    if (RegisterCases(options) == 0) {
+        std::fprintf(stderr, "codec_compare: --cases matches no case\n");
+        return 2;
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+}  // namespace
+
+// A pattern too complex for std::regex_search to match, or memory running out, ends the run with
+// a message.
+int main(int argc, char** argv) {
+    try {
+        return Compare(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "codec_compare: %s\n", error.what());
+        return 2;
+    }
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Times the working tree's codec against that of each named revision: builds codec_compare
-# (bench/compare) over each codec, natively and in 32 bits, runs the builds one after another on
-# one pinned core, round after round, and prints each case's time and ratio, new ÷ old, for
-# every method, kind of data and size. Run by scripts/bench.sh --compare.
+# Times the working tree's codec against that of each named revision: builds each codec as a
+# module beside codec_compare (bench/compare), natively and in 32 bits, runs every case on one
+# pinned core round after round, each build right after the other within a round, and prints each
+# case's time and ratio, new ÷ old, for every method, kind of data and size.
 # Usage: scripts/bench.sh --compare [--rounds N] [--filter REGEX] REV...
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,7 +10,7 @@ usage() {
     echo "usage: scripts/bench.sh --compare [--rounds N] [--filter REGEX] REV..." >&2
     exit 2
 }
-rounds=5
+rounds=10
 filter=.
 while [ $# -gt 0 ]; do
     case $1 in
@@ -73,36 +73,31 @@ results=()
 for preset in native linux32; do
     toolchain=()
     [ $preset = linux32 ] && toolchain=(-DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/linux32.cmake")
+    modules=()
     for name in "${names[@]}"; do
         build=$work/$preset/$name
         cmake -S bench/compare -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
             -DCODEC_DIR="${codec_dir[$name]}" "${toolchain[@]}" >"$work/configure.log" 2>&1 || {
             cat "$work/configure.log" >&2
-            echo "bench: cannot configure codec_compare over the codec of $name ($preset)" >&2
+            echo "bench: cannot configure the comparison over the codec of $name ($preset)" >&2
             exit 1
         }
         cmake --build "$build" >"$work/build.log" 2>&1 || {
             tail -n 30 "$work/build.log" >&2
-            echo "bench: cannot build codec_compare over the codec of $name ($preset)" >&2
+            echo "bench: cannot build the codec of $name ($preset)" >&2
             exit 1
         }
-        rm -f "$build"/round-*.json
+        modules+=(--codec "$name=$build/codec_module.so")
     done
+    json=$work/$preset.json
     echo "bench: $preset, $rounds rounds on core $core: ${names[*]}" >&2
-    for round in $(seq "$rounds"); do
-        # Each round starts with the next build, so that none always runs first.
-        for i in "${!names[@]}"; do
-            name=${names[$(((i + round) % ${#names[@]}))]}
-            build=$work/$preset/$name
-            if ! taskset -c "$core" "$build/codec_compare" --benchmark_filter="$filter" \
-                --benchmark_min_time=0.1 --benchmark_format=json \
-                >"$build/round-$round.json" 2>"$build/run.log"; then
-                cat "$build/run.log" >&2
-                echo "bench: codec_compare of $name failed ($preset)" >&2
-                exit 1
-            fi
-        done
-    done
-    for name in "${names[@]}"; do results+=("$preset/$name=$work/$preset/$name"); done
+    if ! taskset -c "$core" "$work/$preset/new/codec_compare" "${modules[@]}" --rounds "$rounds" \
+        --cases "$filter" --benchmark_min_time=0.05 --benchmark_format=json \
+        >"$json" 2>"$work/$preset.log"; then
+        cat "$work/$preset.log" >&2
+        echo "bench: codec_compare failed ($preset)" >&2
+        exit 1
+    fi
+    results+=("$preset=$json")
 done
 python3 scripts/bench_compare.py "${results[@]}"
