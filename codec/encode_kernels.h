@@ -1,0 +1,117 @@
+// URLCharEncode's SSE2 kernels: the block mask of escaped bytes, hex digits 16 at a time, and the
+// block kernels that the encoder's block loop chooses from (sse2_block.h tells when). Each states
+// its needs beside it; its scalar twin is the byte step, over the bytes it consumed.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "block_driver.h"
+#include "byte_rules.h"
+#include "sse2_block.h"
+
+namespace codec {
+
+// The lanes of block that hold one of the 73 unreserved bytes (IsUnreservedByte): the letters,
+// "'" to "9" but "/", and the lone marks.
+inline Block UnreservedLanes(Block block) {
+    const Block letter = InRangeLanes(_mm_or_si128(block, Splat(kLetterCaseBit)), 'a', 'z');
+    const Block mark_or_digit =
+        _mm_andnot_si128(EqualLanes(block, kReservedAmongMarks),
+                         InRangeLanes(block, kFirstMarkOrDigit, kLastMarkOrDigit));
+    const Block lone = _mm_or_si128(
+        _mm_or_si128(EqualLanes(block, kLoneMarks[0]), EqualLanes(block, kLoneMarks[1])),
+        EqualLanes(block, kLoneMarks[2]));
+    return _mm_or_si128(_mm_or_si128(letter, mark_or_digit), lone);
+}
+
+// Bit i set when byte i of block is escaped: not one of the 73.
+inline unsigned EscapedByteBits(Block block) { return LaneBits(UnreservedLanes(block)) ^ 0xFFFFu; }
+
+// Each lane's upper-case hex digit (ValueToHexDigit) of its value, 0 to 15.
+inline Block ValuesToHexDigits(Block values) {
+    const Block past_nine = _mm_and_si128(_mm_cmpgt_epi8(values, Splat(9)), Splat('A' - '0' - 10));
+    return _mm_add_epi8(_mm_add_epi8(values, Splat('0')), past_nine);
+}
+
+// Writes b's output (kEncodedBytes) at out and returns its end. Stores the whole 4-byte entry, so
+// its store reaches up to 3 bytes past the output.
+inline unsigned char* PutEncodedByte(unsigned char* out, unsigned char b) {
+    const EncodedByte& encoded = kEncodedBytes[b];
+    std::memcpy(out, &encoded, sizeof encoded);
+    return out + encoded.count;
+}
+
+// PutEncodedByte for a byte known to be escaped, whose output is always three bytes long.
+inline unsigned char* PutEscapedByte(unsigned char* out, unsigned char b) {
+    std::memcpy(out, &kEncodedBytes[b], sizeof(EncodedByte));
+    return out + 3;
+}
+
+// EncodeMixedBlock: any block, one table entry a byte. Its stores stay within the headroom past
+// its output, so it runs wherever the room holds the block's exact output.
+constexpr KernelNeeds kEncodeMixedNeeds = {kBlockBytes, 3 * kBlockBytes, sizeof(EncodedByte) - 1};
+static_assert(kEncodeMixedNeeds.store_reach <= kWorkBufferHeadroom);
+
+inline BlockStep EncodeMixedBlock(const unsigned char* in, unsigned char* out) {
+    unsigned char* const start = out;
+    for (int32_t i = 0; i < kBlockBytes; ++i) out = PutEncodedByte(out, in[i]);
+    return {kBlockBytes, static_cast<int32_t>(out - start)};
+}
+
+// Up to this many escaped bytes in a block, EncodeSparseBlock pays.
+constexpr int kSparseEscapes = 6;
+
+// EncodeSparseBlock: a block with one to kSparseEscapes escaped bytes, marked in escaped. The plain
+// bytes before each escaped byte go out in one block store, loaded from where they start, and the
+// escaped byte's "%XX" after them; so it reads up to a block past the block, and a store may reach
+// a block past its output.
+constexpr KernelNeeds kEncodeSparseNeeds = {2 * kBlockBytes, kBlockBytes + 2 * kSparseEscapes,
+                                            kBlockBytes};
+
+inline BlockStep EncodeSparseBlock(const unsigned char* in, unsigned escaped, unsigned char* out) {
+    unsigned char* const start = out;
+    int32_t written = 0;  // input bytes of the block already encoded
+    for (; escaped != 0; escaped &= escaped - 1) {
+        const int32_t at = std::countr_zero(escaped);
+        CopyBlock(out, in + written);
+        out = PutEscapedByte(out + (at - written), in[at]);
+        written = at + 1;
+    }
+    CopyBlock(out, in + written);
+    return {kBlockBytes, static_cast<int32_t>(out - start) + kBlockBytes - written};
+}
+
+// EncodeDenseBlock: any block, its 16 bytes each written as "%XX", 48 bytes whose last store
+// reaches 4 bytes further. The block loop also takes it for a stretch of escaped bytes at a
+// block's start, and counts that stretch alone: the room it needs is that of the whole block.
+constexpr KernelNeeds kEncodeDenseNeeds = {kBlockBytes, 3 * kBlockBytes, 4};
+static_assert(kEncodeDenseNeeds.output_most + kEncodeDenseNeeds.store_reach ==
+                  3 * kPackedTriplesBytes + kBlockBytes,
+              "the last of the four stores starts at 36 and writes a block");
+
+// Byte i of block as "%XX", byte by byte:
+//   high, low          hex digits H0..H15 of the high nibbles, L0..L15 of the low ones
+//   percent_high[0]    %  H0 %  H1 ... %  H7        (percent_high[1]: bytes 8-15)
+//   low_zero[0]        L0 .  L1 .  ... L7 .         (low_zero[1]: bytes 8-15)
+//   16-bit interleave  %  H0 L0 .  %  H1 L1 .  %  H2 L2 .  %  H3 L3 .   (and bytes 4-7, ...)
+//   PackTriples        %  H0 L0 %  H1 L1 %  H2 L2 %  H3 L3 .  .  .  .
+// Each packed quad is stored 12 bytes after the last, so the next overwrites its four zeros.
+inline BlockStep EncodeDenseBlock(Block block, unsigned char* out) {
+    const Block high = ValuesToHexDigits(_mm_and_si128(_mm_srli_epi16(block, 4), Splat(0x0F)));
+    const Block low = ValuesToHexDigits(_mm_and_si128(block, Splat(0x0F)));
+    const Block zero = _mm_setzero_si128();
+    const Block percent_high[2] = {_mm_unpacklo_epi8(Splat('%'), high),
+                                   _mm_unpackhi_epi8(Splat('%'), high)};
+    const Block low_zero[2] = {_mm_unpacklo_epi8(low, zero), _mm_unpackhi_epi8(low, zero)};
+    for (ptrdiff_t half = 0; half < 2; ++half) {
+        unsigned char* const quads = out + 2 * kPackedTriplesBytes * half;
+        StoreBlock(quads, PackTriples(_mm_unpacklo_epi16(percent_high[half], low_zero[half])));
+        StoreBlock(quads + kPackedTriplesBytes,
+                   PackTriples(_mm_unpackhi_epi16(percent_high[half], low_zero[half])));
+    }
+    return {kBlockBytes, 3 * kBlockBytes};
+}
+
+}  // namespace codec

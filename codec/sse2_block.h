@@ -1,0 +1,150 @@
+// The SSE2 layer of the run steps: the primitives that both methods' kernels share. The codec's
+// only x86-specific code is this file, block_driver.h and the two kernel headers.
+//
+// How the run steps use it. A run step works through its input in 16-byte blocks wherever the
+// room before the frame's next growth holds a block's exact output and the reach of its stores
+// (block_driver.h), so that no byte needs a growth test of its own and every byte step that the
+// block stands for would have run. A block loop loads a block, takes its mask (escaped bytes when
+// encoding, percent signs when decoding) and chooses a path from the mask alone:
+// - plain blocks, nothing to change: copied in a loop of their own while they last;
+// - a few escapes in a block (up to six escaped bytes; percent signs that start escapes where
+//   they stand): the plain bytes between them go out in block stores, each escape's output
+//   after them (EncodeSparseBlock, DecodeSparseBlock);
+// - escapes spaced apart when decoding (three or more, each three or more bytes after the last):
+//   every byte and escape byte moved to its place in one block (DecodeSpacedEscapes);
+// - dense stretches (every byte escaped, or "%XX" after "%XX"): 16 input bytes to 48 bytes of
+//   "%XX", or 16 escapes to their 16 bytes, with SSE2 arithmetic (EncodeDenseBlock,
+//   DecodeEscapeRun);
+// - any other block when encoding: one table entry a byte (EncodeMixedBlock).
+// Then it tests the room and the input left against the chosen kernel's needs. When they fall
+// short, near a growth or the input's end, the encoder falls back to EncodeMixedBlock, whose
+// stores stay within the headroom, and otherwise the loop ends: the byte step runs one byte or
+// escape at a time up to the growth, and the blocks go on after it.
+//
+// Naming: a function that gives a Block whose lanes are all ones or all zeros ends in "Lanes"; one
+// that gives a mask of 16 bits, bit i for byte i, ends in "Bits"; LaneBits turns the one into the
+// other.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace codec {
+
+constexpr int32_t kBlockBytes = 16;
+
+// kBlockBytes bytes held in one SSE2 register; lane i holds byte i.
+using Block = __m128i;
+
+// Loads and stores of a block at any address, aligned or not.
+inline Block LoadBlock(const unsigned char* in) {
+    return _mm_loadu_si128(reinterpret_cast<const Block*>(in));
+}
+
+inline void StoreBlock(unsigned char* out, Block block) {
+    _mm_storeu_si128(reinterpret_cast<Block*>(out), block);
+}
+
+// Copies the block at in to out.
+inline void CopyBlock(unsigned char* out, const unsigned char* in) {
+    StoreBlock(out, LoadBlock(in));
+}
+
+inline Block Splat(int byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
+
+// The same 64-bit value in both halves of a block.
+inline Block Splat64(uint64_t value) { return _mm_set1_epi64x(static_cast<int64_t>(value)); }
+
+// The top bit of each lane as a mask, bit i for lane i.
+inline unsigned LaneBits(Block lanes) { return static_cast<unsigned>(_mm_movemask_epi8(lanes)); }
+
+// The lanes equal to byte.
+inline Block EqualLanes(Block bytes, int byte) { return _mm_cmpeq_epi8(bytes, Splat(byte)); }
+
+// The lanes from low to high. Adding moves low to -128, so that one signed comparison tests both
+// ends.
+inline Block InRangeLanes(Block bytes, int low, int high) {
+    return _mm_cmplt_epi8(_mm_add_epi8(bytes, Splat(0x80 - low)), Splat(0x80 + high - low + 1));
+}
+
+// Each lane's byte where lanes is all ones, else 0.
+inline Block KeepLanes(Block lanes, Block bytes) { return _mm_and_si128(lanes, bytes); }
+
+// Each lane from when_set where lanes is all ones, else from when_clear.
+inline Block SelectLanes(Block lanes, Block when_set, Block when_clear) {
+    return _mm_or_si128(_mm_and_si128(lanes, when_set), _mm_andnot_si128(lanes, when_clear));
+}
+
+// The bits of a 16-bit mask from lane first on, every step lanes, count of them; bits past 15
+// are dropped, and a negative start counts lanes before the block. Lets a mask be written as
+// what it means: EveryNthBit(0, 3, 5) marks the percent signs of five escapes in a row.
+constexpr unsigned EveryNthBit(int first, int step, int count) {
+    unsigned bits = 0;
+    for (int k = 0; k < count; ++k) {
+        const int lane = first + step * k;
+        if (lane >= 0 && lane < kBlockBytes) bits |= 1u << lane;
+    }
+    return bits;
+}
+
+// Masks of three-byte groups in each 64-bit half: its bytes 0-2, bytes 3-5 (a second group packed
+// after the first) and bytes 4-6 (a second group at the start of the half's second 32-bit lane);
+// and bytes 0-5 of the low half alone.
+inline Block FirstTriples() { return Splat64(0x0000000000FFFFFFull); }
+inline Block PackedSecondTriples() { return Splat64(0x0000FFFFFF000000ull); }
+inline Block SpreadSecondTriples() { return Splat64(0x00FFFFFF00000000ull); }
+inline Block LowSixBytes() { return _mm_set_epi64x(0, 0x0000FFFFFFFFFFFFll); }
+
+// The bytes of four three-byte groups packed together, as PackTriples packs them.
+constexpr int32_t kPackedTriplesBytes = 12;
+
+// Packs the three-byte group at the start of each 32-bit lane into bytes 0-11, with zeros after
+// them: a shuffle, in shifts and masks, since SSE2 has no byte shuffle.
+//   lanes                a0 b0 c0 x0 a1 b1 c1 x1 | a2 b2 c2 x2 a3 b3 c3 x3
+//   first groups         a0 b0 c0 .  .  .  .  .  | a2 b2 c2 .  .  .  .  .
+//   64-bit >> 8, masked  .  .  .  a1 b1 c1 .  .  | .  .  .  a3 b3 c3 .  .
+//   halves               a0 b0 c0 a1 b1 c1 .  .  | a2 b2 c2 a3 b3 c3 .  .
+//   high half >> 2 bytes .  .  .  .  .  .  a2 b2 | c2 a3 b3 c3 .  .  .  .
+//   packed               a0 b0 c0 a1 b1 c1 a2 b2 | c2 a3 b3 c3 .  .  .  .
+inline Block PackTriples(Block lanes) {
+    const Block halves =
+        _mm_or_si128(_mm_and_si128(lanes, FirstTriples()),
+                     _mm_and_si128(_mm_srli_epi64(lanes, 8), PackedSecondTriples()));
+    return _mm_or_si128(_mm_and_si128(halves, LowSixBytes()),
+                        _mm_srli_si128(_mm_andnot_si128(LowSixBytes(), halves), 2));
+}
+
+// The inverse: the four three-byte groups of bytes 0-11, one at the start of each 32-bit lane,
+// with a zero after each; bytes 12-15 are not read.
+//   packed               a0 b0 c0 a1 b1 c1 a2 b2 | c2 a3 b3 c3 x  x  x  x
+//   bytes 6-15 << 2      .  .  .  .  .  .  b1 c1 | a2 b2 c2 a3 b3 c3 x  x
+//   halves               a0 b0 c0 a1 b1 c1 b1 c1 | a2 b2 c2 a3 b3 c3 x  x
+//   first groups         a0 b0 c0 .  .  .  .  .  | a2 b2 c2 .  .  .  .  .
+//   64-bit << 8, masked  .  .  .  .  a1 b1 c1 .  | .  .  .  .  a3 b3 c3 .
+//   lanes                a0 b0 c0 .  a1 b1 c1 .  | a2 b2 c2 .  a3 b3 c3 .
+inline Block SpreadTriples(Block packed) {
+    const Block halves = _mm_or_si128(_mm_and_si128(packed, LowSixBytes()),
+                                      _mm_andnot_si128(LowSixBytes(), _mm_slli_si128(packed, 2)));
+    return _mm_or_si128(_mm_and_si128(halves, FirstTriples()),
+                        _mm_and_si128(_mm_slli_epi64(halves, 8), SpreadSecondTriples()));
+}
+
+constexpr std::array<unsigned char, 256> BuildBitCounts() {
+    std::array<unsigned char, 256> counts{};
+    for (size_t i = 1; i < counts.size(); ++i) {
+        counts[i] = static_cast<unsigned char>(counts[i / 2] + (i & 1));
+    }
+    return counts;
+}
+
+// The count of set bits of every byte value.
+inline constexpr std::array<unsigned char, 256> kBitCounts = BuildBitCounts();
+
+// The count of set bits of a mask of up to 16 bits, from two table entries: the library call that
+// __builtin_popcount becomes on processors without a popcount instruction costs more.
+constexpr int32_t CountBits16(unsigned bits) { return kBitCounts[bits & 0xFFu] + kBitCounts[bits >> 8]; }
+
+}  // namespace codec
