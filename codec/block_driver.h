@@ -36,10 +36,11 @@ inline int32_t RoomBeforeGrowth(const WorkBuffer* output) {
 // output may grow by room bytes before the frame's growth, for an output of output bytes (its
 // exact output, or a bound of it): it reads only input bytes, its output fits in the room, so that
 // every byte step it stands for would have run, and its stores end within the block, whose last
-// kWorkBufferHeadroom bytes lie past the room.
+// kWorkBufferHeadroom bytes lie past the room. The two tests on the room are one: whichever of
+// them is the stricter for these needs.
 constexpr bool Fits(const KernelNeeds& needs, int32_t input_left, int32_t room, int32_t output) {
-    return input_left >= needs.input_read && output <= room &&
-           output + needs.store_reach <= room + kWorkBufferHeadroom;
+    return input_left >= needs.input_read &&
+           output + std::max(needs.store_reach - kWorkBufferHeadroom, 0) <= room;
 }
 
 // Where a block loop stands: the block there and its mask, the input from there and its end,
@@ -76,16 +77,17 @@ typedef BlockStep (*EscapePath)(const BlockAt& at);
 
 // Copies at->bytes, a plain block, and the plain blocks after it, by block_bits, while limit
 // holds them, and moves *at past them; at->bits is then the mask of the block that stopped it, or
-// 0 where the limit did.
+// 0 where the limit did. Each block is stored before its mask is known: one that is not plain
+// lies within the limit too, and its bytes are written again by what comes after.
 template <BlockBits block_bits>
 void CopyPlainBlocks(int32_t limit, BlockAt* at) {
     StoreBlock(at->out, at->bytes);
     int32_t copied = kBlockBytes;
     for (; copied + kBlockBytes <= limit; copied += kBlockBytes) {
         at->bytes = LoadBlock(at->in + copied);
+        StoreBlock(at->out + copied, at->bytes);
         at->bits = block_bits(at->bytes);
         if (at->bits != 0) break;
-        StoreBlock(at->out + copied, at->bytes);
     }
     if (copied + kBlockBytes > limit) at->bits = 0;
     Advance(at, {copied, copied});
@@ -98,8 +100,8 @@ void CopyPlainBlocks(int32_t limit, BlockAt* at) {
 template <BlockBits block_bits, EscapePath escape_path>
 int32_t RunBlocks(const unsigned char* input, int32_t input_left, WorkBuffer* output) {
     unsigned char* const out = output->block + output->length;
-    BlockAt at = {_mm_setzero_si128(), 0, input, input + input_left, out,
-                  out + RoomBeforeGrowth(output)};
+    BlockAt at = {_mm_setzero_si128(), 0,   input,
+                  input + input_left,  out, out + RoomBeforeGrowth(output)};
     while (InputLeft(at) >= kBlockBytes) {
         at.bytes = LoadBlock(at.in);
         at.bits = block_bits(at.bytes);
@@ -116,22 +118,46 @@ int32_t RunBlocks(const unsigned char* input, int32_t input_left, WorkBuffer* ou
     return static_cast<int32_t>(at.in - input);
 }
 
-// The count of input bytes that a method's block loop consumed, adding to the output's length.
-typedef int32_t (*BlockRun)(const unsigned char* input, int32_t input_left, WorkBuffer* output);
+// Copies whole blocks from input to the output while they are plain, by block_bits, and the
+// input and the room before the frame's growth hold them; returns the count copied and adds it
+// to the length. Two blocks a pass, each stored before its mask is known: one that is not plain
+// lies within the room too, past the new length.
+template <BlockBits block_bits>
+int32_t CopyPlainStretch(const unsigned char* input, int32_t input_left, WorkBuffer* output) {
+    unsigned char* const out = output->block + output->length;
+    const int32_t limit = std::min(input_left, RoomBeforeGrowth(output));
+    int32_t copied = 0;
+    for (; copied + 2 * kBlockBytes <= limit; copied += 2 * kBlockBytes) {
+        const Block first = LoadBlock(input + copied);
+        const Block second = LoadBlock(input + copied + kBlockBytes);
+        StoreBlock(out + copied, first);
+        StoreBlock(out + copied + kBlockBytes, second);
+        if ((block_bits(first) | block_bits(second)) != 0) break;
+    }
+    for (; copied + kBlockBytes <= limit; copied += kBlockBytes) {
+        const Block block = LoadBlock(input + copied);
+        StoreBlock(out + copied, block);
+        if (block_bits(block) != 0) break;
+    }
+    output->length += copied;
+    return copied;
+}
 
 // Runs the method over the input for as many byte steps' work as the frame would run without a
-// growth, each where the frame's growth and end tests would let it run: blocks while the room
-// and the input hold them, then up to a block's worth of byte steps, and again. Returns false
-// when step ended the loop. Works on local copies of the position and the buffer, which the
-// output bytes cannot alias.
-template <MethodStep step, BlockRun block_run>
+// growth, each where the frame's growth and end tests would let it run: a plain stretch, in a
+// loop apart from the kernels, whose registers it need not share; then blocks while the room and
+// the input hold them; then up to a block's worth of byte steps, and again. Returns false when
+// step ended the loop. Works on local copies of the position and the buffer, which the output
+// bytes cannot alias.
+template <MethodStep step, BlockBits block_bits, EscapePath escape_path>
 bool RunStepsUntilGrowth(const unsigned char* input, int32_t input_length, int32_t* position,
                          WorkBuffer* output) {
     int32_t at = *position;
     WorkBuffer buffer = *output;
     bool goes_on = true;
     while (goes_on && at < input_length && RoomBeforeGrowth(&buffer) > 0) {
-        at += block_run(input + at, input_length - at, &buffer);
+        at += CopyPlainStretch<block_bits>(input + at, input_length - at, &buffer);
+        at += RunBlocks<block_bits, escape_path>(input + at, input_length - at, &buffer);
         const int32_t stepped_end =
             input_length - at < kBlockBytes ? input_length : at + kBlockBytes;
         while (goes_on && at < stepped_end && RoomBeforeGrowth(&buffer) > 0) {

@@ -23,8 +23,8 @@ inline unsigned PercentSignBits(Block block) { return LaneBits(PercentSignLanes(
 // Each lane's value as a hex digit (HexDigitToValue), by the digit rule.
 inline Block HexDigitsToValues(Block digits) {
     const Block folded = _mm_and_si128(digits, Splat(kDigitFold));
-    const Block below = _mm_cmpeq_epi8(_mm_subs_epu8(folded, Splat(kFirstLetterDigit - 1)),
-                                       _mm_setzero_si128());
+    const Block below =
+        _mm_cmpeq_epi8(_mm_subs_epu8(folded, Splat(kFirstLetterDigit - 1)), _mm_setzero_si128());
     return SelectLanes(below, _mm_and_si128(folded, Splat(0x0F)),
                        _mm_sub_epi8(folded, Splat(kLetterDigitOffset)));
 }

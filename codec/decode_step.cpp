@@ -95,7 +95,6 @@ bool DecodeByteStep(const unsigned char* input, int32_t input_length, int32_t* p
 
 bool DecodeRunStep(const unsigned char* input, int32_t input_length, int32_t* position,
                    WorkBuffer* output) {
-    return codec::RunStepsUntilGrowth<DecodeOneStep,
-                                      codec::RunBlocks<codec::PercentSignBits, DecodeEscapes>>(
+    return codec::RunStepsUntilGrowth<DecodeOneStep, codec::PercentSignBits, DecodeEscapes>(
         input, input_length, position, output);
 }

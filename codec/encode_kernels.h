@@ -63,21 +63,25 @@ inline BlockStep EncodeMixedBlock(const unsigned char* in, unsigned char* out) {
 // Up to this many escaped bytes in a block, EncodeSparseBlock pays.
 constexpr int kSparseEscapes = 6;
 
-// EncodeSparseBlock: a block with one to kSparseEscapes escaped bytes, marked in escaped. The plain
-// bytes before each escaped byte go out in one block store, loaded from where they start, and the
-// escaped byte's "%XX" after them; so it reads up to a block past the block, and a store may reach
-// a block past its output.
+// EncodeSparseBlock: the block at in, with one to kSparseEscapes escaped bytes, marked in
+// escaped. The plain bytes before each escaped byte go out in one block store, loaded from where
+// they start, and the escaped byte's "%XX" after them; so it reads up to a block past the block,
+// and a store may reach a block past its output.
 constexpr KernelNeeds kEncodeSparseNeeds = {2 * kBlockBytes, kBlockBytes + 2 * kSparseEscapes,
                                             kBlockBytes};
 
-inline BlockStep EncodeSparseBlock(const unsigned char* in, unsigned escaped, unsigned char* out) {
+inline BlockStep EncodeSparseBlock(const unsigned char* in, Block block, unsigned escaped,
+                                   unsigned char* out) {
     unsigned char* const start = out;
+    StoreBlock(out, block);
     int32_t written = 0;  // input bytes of the block already encoded
-    for (; escaped != 0; escaped &= escaped - 1) {
+    for (;;) {
         const int32_t at = std::countr_zero(escaped);
-        CopyBlock(out, in + written);
         out = PutEscapedByte(out + (at - written), in[at]);
         written = at + 1;
+        escaped &= escaped - 1;
+        if (escaped == 0) break;
+        CopyBlock(out, in + written);
     }
     CopyBlock(out, in + written);
     return {kBlockBytes, static_cast<int32_t>(out - start) + kBlockBytes - written};

@@ -16,8 +16,7 @@ using codec::kBlockBytes;
 bool EncodeOneStep(const unsigned char* input, int32_t /*input_length*/, int32_t* position,
                    WorkBuffer* output) {
     unsigned char* const out = output->block + output->length;
-    output->length +=
-        static_cast<int32_t>(codec::PutEncodedByte(out, input[(*position)++]) - out);
+    output->length += static_cast<int32_t>(codec::PutEncodedByte(out, input[(*position)++]) - out);
     return true;
 }
 
@@ -44,25 +43,25 @@ BlockStep EncodeEscapes(const codec::BlockAt& at) {
     };
     const int32_t exact = kBlockBytes + 2 * codec::CountBits16(at.bits);
     switch (EncodePathOf(at.bits)) {
-    case kEscapedPath:
-        if (fits(codec::kEncodeDenseNeeds, exact)) {
-            return codec::EncodeDenseBlock(at.bytes, at.out);
-        }
-        break;
-    case kSparsePath:
-        if (fits(codec::kEncodeSparseNeeds, exact)) {
-            return codec::EncodeSparseBlock(at.in, at.bits, at.out);
-        }
-        break;
-    case kDensePath:
-        if (fits(codec::kEncodeDenseNeeds, codec::kEncodeDenseNeeds.output_most)) {
-            codec::EncodeDenseBlock(at.bytes, at.out);
-            const int32_t dense = std::countr_zero(~at.bits);
-            return {dense, 3 * dense};
-        }
-        break;
-    case kMixedPath:
-        break;
+        case kEscapedPath:
+            if (fits(codec::kEncodeDenseNeeds, exact)) {
+                return codec::EncodeDenseBlock(at.bytes, at.out);
+            }
+            break;
+        case kSparsePath:
+            if (fits(codec::kEncodeSparseNeeds, exact)) {
+                return codec::EncodeSparseBlock(at.in, at.bytes, at.bits, at.out);
+            }
+            break;
+        case kDensePath:
+            if (fits(codec::kEncodeDenseNeeds, codec::kEncodeDenseNeeds.output_most)) {
+                codec::EncodeDenseBlock(at.bytes, at.out);
+                const int32_t dense = std::countr_zero(~at.bits);
+                return {dense, 3 * dense};
+            }
+            break;
+        case kMixedPath:
+            break;
     }
     if (fits(codec::kEncodeMixedNeeds, exact)) return codec::EncodeMixedBlock(at.in, at.out);
     return {0, 0};
@@ -77,7 +76,6 @@ bool EncodeByteStep(const unsigned char* input, int32_t input_length, int32_t* p
 
 bool EncodeRunStep(const unsigned char* input, int32_t input_length, int32_t* position,
                    WorkBuffer* output) {
-    return codec::RunStepsUntilGrowth<EncodeOneStep,
-                                      codec::RunBlocks<codec::EscapedByteBits, EncodeEscapes>>(
+    return codec::RunStepsUntilGrowth<EncodeOneStep, codec::EscapedByteBits, EncodeEscapes>(
         input, input_length, position, output);
 }

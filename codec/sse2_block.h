@@ -145,6 +145,8 @@ inline constexpr std::array<unsigned char, 256> kBitCounts = BuildBitCounts();
 
 // The count of set bits of a mask of up to 16 bits, from two table entries: the library call that
 // __builtin_popcount becomes on processors without a popcount instruction costs more.
-constexpr int32_t CountBits16(unsigned bits) { return kBitCounts[bits & 0xFFu] + kBitCounts[bits >> 8]; }
+constexpr int32_t CountBits16(unsigned bits) {
+    return kBitCounts[bits & 0xFFu] + kBitCounts[bits >> 8];
+}
 
 }  // namespace codec

@@ -3,15 +3,16 @@
 # module beside codec_compare (bench/compare), natively and in 32 bits, runs every case on one
 # pinned core round after round, each build right after the other within a round, and prints each
 # case's time and ratio, new ÷ old, for every method, kind of data and size.
-# Usage: scripts/bench.sh --compare [--rounds N] [--filter REGEX] REV...
+# Usage: scripts/bench.sh --compare [--rounds N] [--filter REGEX] [--preset native|linux32] REV...
 set -euo pipefail
 cd "$(dirname "$0")/.."
 usage() {
-    echo "usage: scripts/bench.sh --compare [--rounds N] [--filter REGEX] REV..." >&2
+    echo "usage: scripts/bench.sh --compare [--rounds N] [--filter REGEX] [--preset native|linux32] REV..." >&2
     exit 2
 }
 rounds=10
 filter=.
+presets=(native linux32)
 while [ $# -gt 0 ]; do
     case $1 in
     --rounds)
@@ -28,6 +29,14 @@ while [ $# -gt 0 ]; do
             usage
         fi
         filter=$2
+        shift 2
+        ;;
+    --preset)
+        if [ $# -lt 2 ] || { [ "$2" != native ] && [ "$2" != linux32 ]; }; then
+            echo "bench: --preset takes native or linux32" >&2
+            usage
+        fi
+        presets=("$2")
         shift 2
         ;;
     -*)
@@ -70,9 +79,9 @@ done
 # The core the runs share: the last one, which the system's own work uses least.
 core=$(($(nproc) - 1))
 results=()
-for preset in native linux32; do
+for preset in "${presets[@]}"; do
     toolchain=()
-    [ $preset = linux32 ] && toolchain=(-DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/linux32.cmake")
+    [ "$preset" = linux32 ] && toolchain=(-DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/linux32.cmake")
     modules=()
     for name in "${names[@]}"; do
         build=$work/$preset/$name

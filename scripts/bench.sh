@@ -5,7 +5,7 @@
 # report in build/bench-smoke/, leaving docs/ alone. --compare times the working tree's codec
 # against other revisions' (scripts/bench-compare.sh).
 # Usage: scripts/bench.sh [--smoke]
-#        scripts/bench.sh --compare [--rounds N] [--filter REGEX] REV...
+#        scripts/bench.sh --compare [--rounds N] [--filter REGEX] [--preset native|linux32] REV...
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${1:-}" = --compare ]; then
@@ -14,7 +14,7 @@ if [ "${1:-}" = --compare ]; then
 fi
 if [ $# -gt 1 ] || { [ $# -eq 1 ] && [ "$1" != --smoke ]; }; then
     echo "usage: scripts/bench.sh [--smoke]" >&2
-    echo "       scripts/bench.sh --compare [--rounds N] [--filter REGEX] REV..." >&2
+    echo "       scripts/bench.sh --compare [--rounds N] [--filter REGEX] [--preset native|linux32] REV..." >&2
     exit 2
 fi
 source scripts/packages.sh
