@@ -19,7 +19,9 @@ struct BlockStep {
 };
 
 // What a kernel needs, stated beside it: the input bytes from its start that it may read, the most
-// output bytes it appends, and how far past the end of its output its stores may write.
+// output bytes it appends, and how far past the end of its output its stores may write. A kernel
+// whose stores end at a fixed place states their reach past output_most, and the block loop tests
+// its room for output_most.
 struct KernelNeeds {
     int32_t input_read;
     int32_t output_most;

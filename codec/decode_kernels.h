@@ -40,9 +40,11 @@ inline Block EscapeBytesAt(const unsigned char* in) {
 // DecodeSparseBlock: a block whose percent signs percent marks, at least one. The plain bytes
 // before each escape go out in one block store, loaded where they start, and the escape's byte
 // after them; a percent sign among an escape's digits starts no escape. Its last escape may end up
-// to two bytes into the next block, so it consumes 16 to 18 bytes; a load from any byte of the
-// block reads up to 31, and a store may reach a block past its output.
-constexpr KernelNeeds kDecodeSparseNeeds = {2 * kBlockBytes, kBlockBytes, kBlockBytes};
+// to two bytes into the next block, so it consumes 16 to 18 bytes. Its loads start at byte 15 at
+// the latest. A store of the plain bytes after an escape starts where they go and writes a block:
+// at output byte 13 at the latest, after 12 plain bytes and an escape at byte 12, so its stores
+// end 13 bytes past the most it outputs.
+constexpr KernelNeeds kDecodeSparseNeeds = {2 * kBlockBytes - 1, kBlockBytes, 13};
 
 inline BlockStep DecodeSparseBlock(const unsigned char* in, unsigned percent, unsigned char* out) {
     unsigned char* const start = out;
@@ -65,9 +67,8 @@ inline BlockStep DecodeSparseBlock(const unsigned char* in, unsigned percent, un
 }
 
 // From this many escapes in a block, each at least three bytes after the last, so that each
-// percent sign starts an escape, DecodeSpacedEscapes pays; a block holds at most six of them.
+// percent sign starts an escape, DecodeSpacedEscapes pays.
 constexpr int32_t kSpacedEscapes = 3;
-constexpr int32_t kMostSpacedEscapes = (kBlockBytes + 2) / 3;
 
 // True when percent marks kSpacedEscapes or more percent signs, each at least three bytes after
 // the last.
@@ -97,7 +98,8 @@ Block ShiftMarked(Block bytes, Block shifts) {
 // j - i > s(j) - s(i), the digits between them, so after each of the three moves, by the low
 // bits of the shifts first, the kept bytes stand in order in lanes of their own, and a moved byte
 // lands only on a zeroed lane.
-constexpr KernelNeeds kDecodeSpacedNeeds = {kBlockBytes + 2, kBlockBytes, 2 * kMostSpacedEscapes};
+// It reads the block and the two bytes after it, and its one store writes a block.
+constexpr KernelNeeds kDecodeSpacedNeeds = {kBlockBytes + 2, kBlockBytes, 0};
 
 inline BlockStep DecodeSpacedEscapes(const unsigned char* in, Block block, unsigned percent,
                                      unsigned char* out) {
@@ -124,8 +126,7 @@ inline BlockStep DecodeSpacedEscapes(const unsigned char* in, Block block, unsig
 // DecodeEscapeRun: up to 16 escapes in a row from in. It writes 16 bytes, of which it counts
 // those of the escapes before the first three-byte group that does not start with a percent sign;
 // its last load reaches 4 bytes past the 16 escapes.
-constexpr KernelNeeds kDecodeRunNeeds = {3 * kPackedTriplesBytes + kBlockBytes, kBlockBytes,
-                                         kBlockBytes};
+constexpr KernelNeeds kDecodeRunNeeds = {3 * kPackedTriplesBytes + kBlockBytes, kBlockBytes, 0};
 
 // Each load holds four escapes, "%" Xk Yk, in bytes 0-11:
 //   load g         %  X0 Y0 %  X1 Y1 %  X2 Y2 %  X3 Y3 x  x  x  x     (escapes 4g to 4g + 3)

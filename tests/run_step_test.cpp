@@ -12,6 +12,7 @@
 
 #include "fault_heap.h"
 #include "frame_harness.h"
+#include "guarded_bytes.h"
 #include "method_steps.h"
 #include "url_model.h"
 #include "utf8_text.h"
@@ -26,10 +27,12 @@ struct Observed {
     std::string heap_calls;
 };
 
-Observed Observe(MethodStep step, const std::string& argument, int fail_at) {
-    FaultHeap heap{.fail_at = fail_at};
+// The frame over step, with the argument and each work block ending right before an inaccessible
+// page, so that a read past the argument or a store past the block faults.
+Observed Observe(MethodStep step, const GuardedBytes& argument, int fail_at) {
+    FaultHeap heap{.fail_at = fail_at, .guard_pages = true};
     InstallFaultHeap(&heap);
-    const BuiltResult result = RunFrame(step, argument);
+    const BuiltResult result = RunFrame(step, argument.data, static_cast<int32_t>(argument.size));
     RemoveFaultHeap();
     return {result, DescribeHeapLog(heap.log)};
 }
@@ -38,8 +41,10 @@ Observed Observe(MethodStep step, const std::string& argument, int fail_at) {
 // (0: none); returns how many heap calls the reference made.
 int ExpectSameAsReference(const MethodSteps& steps, const std::string& argument, int fail_at,
                           const std::string& label) {
-    const Observed reference = Observe(steps.byte_step, argument, fail_at);
-    const Observed handler = Observe(steps.run_step, argument, fail_at);
+    GuardedBytes guarded = MakeGuardedBytes(argument);
+    const Observed reference = Observe(steps.byte_step, guarded, fail_at);
+    const Observed handler = Observe(steps.run_step, guarded, fail_at);
+    FreeGuardedBytes(&guarded);
     EXPECT_EQ(handler.heap_calls, reference.heap_calls) << steps.name << " " << label;
     EXPECT_EQ(handler.result.from_null, reference.result.from_null) << steps.name << " " << label;
     EXPECT_TRUE(handler.result.bytes == reference.result.bytes)
@@ -203,6 +208,41 @@ TEST(RunStep, MatchesThePlainStepWithEachBlockCaseInEveryLaneAndAcrossABlockBoun
             const std::string label = c.name + " after " + std::to_string(offset) + " bytes";
             ExpectSameAsReference(*c.steps, before + c.middle + Fill(c.background, 80), 0, label);
             ExpectSameAsReference(*c.steps, before + c.middle, 0, label + " at the end");
+        }
+        if (HasFailure()) return;
+    }
+}
+
+// Each block path of both methods with its last block flush against the argument's end, which
+// Observe puts before an inaccessible page: a read one byte past it faults in every build.
+TEST(RunStep, ReadsNothingPastTheArgumentOnAnyBlockPathEndingFlushAgainstIt) {
+    std::vector<std::pair<std::string, const MethodSteps*>> stretches = {
+        {std::string(64, 'a'), &kEncodeSteps},
+        {Repeat("abc d", 13), &kEncodeSteps},
+        {std::string(48, '\xE9'), &kEncodeSteps},
+        {Repeat(std::string(7, '\xE9') + "abcdefghi", 4), &kEncodeSteps},
+        {Repeat("\xE9"
+                "a\xE9\xE9"
+                "b",
+                13),
+         &kEncodeSteps},
+        {sample::Utf8Sentences(64, 5), &kEncodeSteps},
+        {std::string(64, 'a'), &kDecodeSteps},
+        {Repeat("%41abcde", 8), &kDecodeSteps},
+        {Repeat("%41a", 16), &kDecodeSteps},
+        {Repeat("%%41", 12), &kDecodeSteps},
+        {Repeat("%41", 20) + "%4", &kDecodeSteps},
+        {Repeat("%41", 20) + "%", &kDecodeSteps},
+        {model::Encode(sample::Utf8Sentences(64, 5)), &kDecodeSteps},
+    };
+    for (int escapes = 1; escapes <= 40; ++escapes) {
+        stretches.emplace_back(Repeat("%E9", escapes), &kDecodeSteps);
+    }
+    for (const auto& [stretch, steps] : stretches) {
+        for (size_t lead = 0; lead < 16; ++lead) {
+            ExpectSameAsReference(
+                *steps, std::string(lead, 'a') + stretch, 0,
+                stretch.substr(0, 24) + "... after " + std::to_string(lead) + " plain bytes");
         }
         if (HasFailure()) return;
     }

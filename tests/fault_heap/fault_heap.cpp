@@ -1,14 +1,47 @@
 // The fault heap's routines and its log.
 #include "fault_heap.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
 #include "fault_heap_routines.h"
+#include "guarded_bytes.h"
 
 namespace {
 
 FaultHeap* active = nullptr;
+
+// The guarded blocks handed out and not yet released, by their first byte.
+std::map<void*, GuardedBytes> guarded_blocks;
+
+void* AllocateGuarded(size_t size) {
+    const GuardedBytes guarded = MakeGuardedBytes(std::string(size, '\0'));
+    guarded_blocks[guarded.data] = guarded;
+    return guarded.data;
+}
+
+void* ResizeGuarded(void* block, size_t size) {
+    const GuardedBytes& old = guarded_blocks.at(block);
+    std::string bytes(reinterpret_cast<const char*>(old.data), std::min(old.size, size));
+    bytes.resize(size, '\0');
+    const GuardedBytes moved = MakeGuardedBytes(bytes);
+    guarded_blocks[moved.data] = moved;
+    FreeGuardedBytes(&guarded_blocks.at(block));
+    guarded_blocks.erase(block);
+    return moved.data;
+}
+
+// Releases block from whichever heap it came from.
+void ReleaseAny(void* block) {
+    const auto guarded = guarded_blocks.find(block);
+    if (guarded == guarded_blocks.end()) {
+        std::free(block);
+        return;
+    }
+    FreeGuardedBytes(&guarded->second);
+    guarded_blocks.erase(guarded);
+}
 
 bool FailsNow() {
     ++active->calls;
@@ -23,21 +56,24 @@ bool FailsNow() {
 
 void* FaultHeapAllocate(size_t size) {
     if (active == nullptr) return std::malloc(size);
-    void* block = FailsNow() ? nullptr : std::malloc(size);
+    void* block = nullptr;
+    if (!FailsNow()) block = active->guard_pages ? AllocateGuarded(size) : std::malloc(size);
     active->log.push_back({'a', size, nullptr, block});
     return block;
 }
 
 void* FaultHeapResize(void* block, size_t size) {
-    if (active == nullptr) return std::realloc(block, size);
-    void* moved = FailsNow() ? nullptr : std::realloc(block, size);
+    const bool guarded = guarded_blocks.count(block) != 0;
+    if (active == nullptr) return guarded ? ResizeGuarded(block, size) : std::realloc(block, size);
+    void* moved = nullptr;
+    if (!FailsNow()) moved = guarded ? ResizeGuarded(block, size) : std::realloc(block, size);
     active->log.push_back({'r', size, block, moved});
     return moved;
 }
 
 void FaultHeapRelease(void* block) {
     if (active != nullptr) active->log.push_back({'f', 0, block, nullptr});
-    std::free(block);
+    ReleaseAny(block);
 }
 
 void ServeFaultHeap(FaultHeap* heap) { active = heap; }

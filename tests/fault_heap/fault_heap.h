@@ -15,10 +15,13 @@ struct HeapCall {
 
 // What the installed fault heap does and has seen, e.g. FaultHeap{.fail_at = 2}. Allocate and
 // resize calls count from 1 and releases never fail: fail_at 0 fails nothing, k fails the k-th
-// call, and with persistent every call after it too.
+// call, and with persistent every call after it too. With guard_pages, every block it hands out
+// ends right before an inaccessible page and every resize moves the block, so that a write past a
+// block faults in every build.
 struct FaultHeap {
     int fail_at = 0;
     bool persistent = false;
+    bool guard_pages = false;
     int calls = 0;
     int failures = 0;  // calls failed on purpose
     std::vector<HeapCall> log = {};

@@ -1,11 +1,12 @@
-// Bytes that end right before an inaccessible page, so that reading past them faults.
+// Bytes that end right before an inaccessible page, so that reading or writing one byte past them
+// faults in every build, without a sanitizer.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
 struct GuardedBytes {
-    unsigned char* data;  // the bytes; data[-1] is readable too
+    unsigned char* data;  // a copy of the bytes, writable; data[-1] is readable too
     size_t size;
     void* region;
     size_t region_size;

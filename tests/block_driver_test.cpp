@@ -1,0 +1,120 @@
+// The SSE2 layer's shared parts against scalar twins: the shuffles of three-byte groups on every
+// lane, the bit count on every mask, and the loops of plain blocks, which must stop at the first
+// block that is not plain and within the input and the room, with their output space and input
+// ending at an inaccessible page.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <random>
+#include <string>
+
+#include "../codec/decode_kernels.h"
+#include "../codec/encode_kernels.h"
+#include "kernel_harness.h"
+
+namespace {
+
+using codec::Block;
+using codec::kBlockBytes;
+
+Block BlockOf(const std::string& bytes) {
+    return codec::LoadBlock(reinterpret_cast<const unsigned char*>(bytes.data()));
+}
+
+std::string BytesOf(Block block) {
+    std::string bytes(kBlockBytes, '\0');
+    codec::StoreBlock(reinterpret_cast<unsigned char*>(bytes.data()), block);
+    return bytes;
+}
+
+// The scalar twins: group k of three bytes moves between bytes 3k to 3k + 2 and the start of
+// 32-bit lane k.
+std::string PackedTriples(const std::string& lanes) {
+    std::string packed(kBlockBytes, '\0');
+    for (size_t k = 0; k < 4; ++k) packed.replace(3 * k, 3, lanes, 4 * k, 3);
+    return packed;
+}
+
+std::string SpreadTriples(const std::string& packed) {
+    std::string lanes(kBlockBytes, '\0');
+    for (size_t k = 0; k < 4; ++k) lanes.replace(4 * k, 3, packed, 3 * k, 3);
+    return lanes;
+}
+
+TEST(Sse2Block, PackTriplesAndSpreadTriplesMoveEveryLaneLikeTheirScalarTwins) {
+    std::mt19937 random(3);
+    std::string tagged(kBlockBytes, '\0');
+    for (int lane = 0; lane < kBlockBytes; ++lane)
+        tagged[static_cast<size_t>(lane)] = static_cast<char>(lane + 1);
+    std::vector<std::string> blocks = {tagged};
+    for (int i = 0; i < 1000; ++i) blocks.push_back(Draw(AllByteValues(), kBlockBytes, &random));
+    for (const std::string& bytes : blocks) {
+        EXPECT_EQ(BytesOf(codec::PackTriples(BlockOf(bytes))), PackedTriples(bytes));
+        EXPECT_EQ(BytesOf(codec::SpreadTriples(BlockOf(bytes))), SpreadTriples(bytes));
+    }
+}
+
+TEST(Sse2Block, CountBits16CountsTheBitsOfEveryMask) {
+    for (unsigned mask = 0; mask < 0x10000u; ++mask) {
+        ASSERT_EQ(codec::CountBits16(mask), std::popcount(mask)) << mask;
+    }
+}
+
+// What the plain block loops of a method must copy from input: the whole plain blocks before the
+// first block with a byte to change, as far as the limit holds whole blocks.
+int32_t PlainBlocksWithin(const std::string& input, size_t special, int32_t limit) {
+    const auto plain = static_cast<int32_t>(std::min(special, input.size())) / kBlockBytes;
+    return std::min(plain, limit / kBlockBytes) * kBlockBytes;
+}
+
+// CopyPlainStretch and CopyPlainBlocks of the method whose mask is bits, with the byte special at
+// every third place of five blocks and every limit of the input and of the room. The input and
+// the output space end at an inaccessible page: the room and the frame's headroom past it.
+template <codec::BlockBits bits>
+void ExpectPlainLoopsStopInTime(char special_byte) {
+    constexpr size_t kBytes = 5 * kBlockBytes;
+    for (size_t special = 0; special <= kBytes; special += 3) {
+        for (int32_t input_left = 0; input_left <= static_cast<int32_t>(kBytes); input_left += 7) {
+            for (const int32_t room : {1, 16, 40, 80, 1000}) {
+                std::string input(static_cast<size_t>(input_left), 'a');
+                if (special < input.size()) input[special] = special_byte;
+                const int32_t expected =
+                    PlainBlocksWithin(input, special, std::min(input_left, room));
+                const std::string label = "byte at " + std::to_string(special) + " of " +
+                                          std::to_string(input_left) + ", room " +
+                                          std::to_string(room);
+                GuardedBytes in = MakeGuardedBytes(input);
+                GuardedBytes space = MakeGuardedBytes(
+                    std::string(static_cast<size_t>(room + kWorkBufferHeadroom), '\0'));
+                WorkBuffer output = {space.data, room + kWorkBufferHeadroom, 0};
+                EXPECT_EQ(codec::CopyPlainStretch<bits>(in.data, input_left, &output), expected)
+                    << label;
+                EXPECT_EQ(std::string(reinterpret_cast<char*>(space.data),
+                                      static_cast<size_t>(output.length)),
+                          input.substr(0, static_cast<size_t>(expected)))
+                    << label;
+                // CopyPlainBlocks starts from a plain block that its caller loaded.
+                if (special >= kBlockBytes && std::min(input_left, room) >= kBlockBytes) {
+                    codec::BlockAt at = {codec::LoadBlock(in.data), 0,          in.data,
+                                         in.data + input_left,      space.data, space.data + room};
+                    codec::CopyPlainBlocks<bits>(std::min(input_left, room), &at);
+                    EXPECT_EQ(at.in - in.data, expected) << label;
+                    EXPECT_EQ(at.out - space.data, expected) << label;
+                    const bool stopped_at_special =
+                        expected + kBlockBytes <= std::min(input_left, room);
+                    EXPECT_EQ(at.bits, stopped_at_special ? 1u << (special % kBlockBytes) : 0u)
+                        << label;
+                }
+                FreeGuardedBytes(&in);
+                FreeGuardedBytes(&space);
+            }
+        }
+    }
+}
+
+TEST(BlockDriver, PlainBlockLoopsStopAtTheFirstBlockThatIsNotPlainAndWithinTheirLimits) {
+    ExpectPlainLoopsStopInTime<codec::EscapedByteBits>(' ');
+    ExpectPlainLoopsStopInTime<codec::PercentSignBits>('%');
+}
+
+}  // namespace

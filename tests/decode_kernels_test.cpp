@@ -1,0 +1,188 @@
+// URLCharDecode's SSE2 kernels against their scalar twins, each on its own: the block mask and the
+// digit rule on every byte value in every lane, escape bytes on every pair of digits, each block
+// kernel against the byte step on every mask it takes, with its input and output space ending at
+// an inaccessible page, and the run gate on runs of every length.
+#include "../codec/decode_kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "../codec/byte_rules.h"
+#include "kernel_harness.h"
+
+namespace {
+
+using codec::Block;
+using codec::kBlockBytes;
+
+const std::string kNotPercent = [] {
+    std::string bytes = AllByteValues();
+    bytes.erase(bytes.find('%'), 1);
+    return bytes;
+}();
+const std::string kHexDigits = "0123456789ABCDEFabcdef";
+
+Block BlockOf(const std::string& bytes) {
+    return codec::LoadBlock(reinterpret_cast<const unsigned char*>(bytes.data()));
+}
+
+std::string BytesOf(Block block) {
+    std::string bytes(kBlockBytes, '\0');
+    codec::StoreBlock(reinterpret_cast<unsigned char*>(bytes.data()), block);
+    return bytes;
+}
+
+TEST(DecodeKernels, PercentSignBitsMarksThePercentSignsAndHexDigitsToValuesFollowsTheDigitRule) {
+    for (int b = 0; b < 256; ++b) {
+        for (int lane = 0; lane < kBlockBytes; ++lane) {
+            std::string bytes(kBlockBytes, 'a');
+            bytes[static_cast<size_t>(lane)] = static_cast<char>(b);
+            const Block block = BlockOf(bytes);
+            ASSERT_EQ(codec::PercentSignBits(block), b == '%' ? 1u << lane : 0u) << b;
+            const std::string values = BytesOf(codec::HexDigitsToValues(block));
+            for (int i = 0; i < kBlockBytes; ++i) {
+                const auto byte = static_cast<unsigned char>(bytes[static_cast<size_t>(i)]);
+                ASSERT_EQ(static_cast<unsigned char>(values[static_cast<size_t>(i)]),
+                          codec::HexDigitToValue(byte))
+                    << "byte " << b << " in lane " << lane;
+            }
+        }
+    }
+}
+
+TEST(DecodeKernels, EscapeBytesAtGivesTheByteOfEveryPairOfDigitsInEveryLane) {
+    // The digits first, second, first, ... from in[1] on: even lanes see the pair (first, second)
+    // and odd lanes (second, first), so the 65,536 pairs reach every lane.
+    for (int first = 0; first < 256; ++first) {
+        for (int second = 0; second < 256; ++second) {
+            std::string input(kBlockBytes + 2, '%');
+            for (size_t i = 1; i < input.size(); ++i) {
+                input[i] = static_cast<char>(i % 2 == 1 ? first : second);
+            }
+            const std::string bytes =
+                BytesOf(codec::EscapeBytesAt(reinterpret_cast<const unsigned char*>(input.data())));
+            for (int lane = 0; lane < kBlockBytes; ++lane) {
+                const unsigned char expected = lane % 2 == 0 ? codec::EscapeByte(first, second)
+                                                             : codec::EscapeByte(second, first);
+                ASSERT_EQ(static_cast<unsigned char>(bytes[static_cast<size_t>(lane)]), expected)
+                    << "digits " << first << ", " << second << " in lane " << lane;
+            }
+        }
+    }
+}
+
+// Checks a kernel of the block at the start of input, which holds what the kernel may read,
+// against the byte step over the tokens that start in that block, with the output space for the
+// most it outputs and the reach of its stores.
+template <typename Kernel>
+void ExpectSameAsByteStep(const codec::KernelNeeds& needs, Kernel kernel, const std::string& input,
+                          const std::string& label) {
+    const TwinRun twin = ByteStepsThrough(DecodeByteStep, input, kBlockBytes);
+    const KernelRun run = RunGuarded(input, RoomFor(needs, needs.output_most), kernel);
+    EXPECT_EQ(run.step.consumed, twin.consumed) << label;
+    EXPECT_EQ(run.output, twin.output) << label;
+    EXPECT_LE(run.step.appended, needs.output_most) << label;
+}
+
+// A block with percent signs where mask has bits, and any other bytes around and after them.
+std::string BlockWithPercentSigns(unsigned mask, size_t size, std::mt19937* random) {
+    std::string input = Draw(kHexDigits + kNotPercent, size, random);
+    for (int lane = 0; lane < kBlockBytes; ++lane) {
+        if ((mask >> lane & 1u) != 0) input[static_cast<size_t>(lane)] = '%';
+    }
+    // Percent signs after the block too, among the digits that an escape at its end reaches.
+    if ((*random)() % 2 == 0) input[kBlockBytes + (*random)() % (size - kBlockBytes)] = '%';
+    return input;
+}
+
+TEST(DecodeKernels, DecodeSparseBlockMatchesTheByteStepForEveryMaskOfPercentSigns) {
+    std::mt19937 random(41);
+    const auto kernel = [](const unsigned char* in, unsigned char* out) {
+        return codec::DecodeSparseBlock(in, codec::PercentSignBits(codec::LoadBlock(in)), out);
+    };
+    const codec::KernelNeeds& needs = codec::kDecodeSparseNeeds;
+    for (unsigned mask = 1; mask < 0x10000u; ++mask) {
+        const std::string input =
+            BlockWithPercentSigns(mask, static_cast<size_t>(needs.input_read), &random);
+        ExpectSameAsByteStep(needs, kernel, input, "mask " + std::to_string(mask));
+        if (HasFailure()) return;
+    }
+}
+
+TEST(DecodeKernels, DecodeSpacedEscapesMatchesTheByteStepForEveryMaskOfSpacedEscapes) {
+    std::mt19937 random(43);
+    const auto kernel = [](const unsigned char* in, unsigned char* out) {
+        const Block block = codec::LoadBlock(in);
+        return codec::DecodeSpacedEscapes(in, block, codec::PercentSignBits(block), out);
+    };
+    const codec::KernelNeeds& needs = codec::kDecodeSpacedNeeds;
+    int masks = 0;
+    for (unsigned mask = 1; mask < 0x10000u; ++mask) {
+        if (!codec::AreSpacedEscapes(mask)) continue;
+        ++masks;
+        for (int fill = 0; fill < 4; ++fill) {
+            const std::string input =
+                BlockWithPercentSigns(mask, static_cast<size_t>(needs.input_read), &random);
+            ExpectSameAsByteStep(needs, kernel, input, "mask " + std::to_string(mask));
+        }
+        if (HasFailure()) return;
+    }
+    EXPECT_GT(masks, 0);
+}
+
+TEST(DecodeKernels, DecodeEscapeRunCountsRunsOfEveryLengthAtEveryAlignment) {
+    std::mt19937 random(47);
+    const codec::KernelNeeds& needs = codec::kDecodeRunNeeds;
+    for (int escapes = 0; escapes <= kBlockBytes; ++escapes) {
+        for (size_t offset = 0; offset < kBlockBytes; ++offset) {
+            // escapes escapes, then a group that starts with no percent sign, from offset bytes
+            // into the input, so that the loads meet every alignment.
+            std::string run;
+            for (int k = 0; k < escapes; ++k) {
+                run += '%';
+                run += Draw(AllByteValues(), 2, &random);
+            }
+            run += Draw(kNotPercent, 1, &random);
+            run +=
+                Draw(AllByteValues(), static_cast<size_t>(needs.input_read) - run.size(), &random);
+            const std::string input = std::string(offset, 'a') + run;
+            const auto kernel = [offset](const unsigned char* in, unsigned char* out) {
+                return codec::DecodeEscapeRun(in + offset, out);
+            };
+            const TwinRun twin = ByteStepsThrough(DecodeByteStep, run, 3 * escapes);
+            const KernelRun run_of_kernel =
+                RunGuarded(input, RoomFor(needs, needs.output_most), kernel);
+            ASSERT_EQ(run_of_kernel.step.consumed, 3 * escapes) << escapes << " at " << offset;
+            ASSERT_EQ(run_of_kernel.output, twin.output) << escapes << " at " << offset;
+        }
+    }
+}
+
+// The percent signs of a block and of the next where a block's first escapes are a run of
+// escapes escapes from lane first, followed by a byte that is no percent sign.
+codec::RunGate PercentSignsOfRun(int first, int escapes) {
+    codec::RunGate signs = {0, 0};
+    for (int k = 0; k < escapes; ++k) {
+        const int lane = first + 3 * k;
+        if (lane < kBlockBytes) signs.here |= 1u << lane;
+        if (lane >= kBlockBytes && lane < 2 * kBlockBytes) signs.next |= 1u << (lane - kBlockBytes);
+    }
+    return signs;
+}
+
+TEST(DecodeKernels, TheRunGatePassesRunsOfTenEscapesAndNoShorterOnes) {
+    for (int first = 0; first < codec::kRunStarts; ++first) {
+        const codec::RunGate& gate = codec::kRunGates[static_cast<size_t>(first)];
+        for (int escapes = 0; escapes <= 11; ++escapes) {
+            const codec::RunGate signs = PercentSignsOfRun(first, escapes);
+            const bool passes =
+                (signs.here & gate.here) == gate.here && (signs.next & gate.next) == gate.next;
+            EXPECT_EQ(passes, escapes >= codec::kRunGateEscapes)
+                << escapes << " escapes from lane " << first;
+        }
+    }
+}
+
+}  // namespace
