@@ -123,10 +123,10 @@ inline BlockStep DecodeSpacedEscapes(const unsigned char* in, Block block, unsig
             kBlockBytes - CountBits16(digit_bits & 0xFFFFu)};
 }
 
-// DecodeEscapeRun: up to 16 escapes in a row from in. It writes 16 bytes, of which it counts
+// DecodeDenseBlock: up to 16 escapes in a row from in. It writes 16 bytes, of which it counts
 // those of the escapes before the first three-byte group that does not start with a percent sign;
 // its last load reaches 4 bytes past the 16 escapes.
-constexpr KernelNeeds kDecodeRunNeeds = {3 * kPackedTriplesBytes + kBlockBytes, kBlockBytes, 0};
+constexpr KernelNeeds kDecodeDenseNeeds = {3 * kPackedTriplesBytes + kBlockBytes, kBlockBytes, 0};
 
 // Each load holds four escapes, "%" Xk Yk, in bytes 0-11:
 //   load g         %  X0 Y0 %  X1 Y1 %  X2 Y2 %  X3 Y3 x  x  x  x     (escapes 4g to 4g + 3)
@@ -136,7 +136,7 @@ constexpr KernelNeeds kDecodeRunNeeds = {3 * kPackedTriplesBytes + kBlockBytes, 
 //   x << 4 + y     b0 .  .  .  b1 .  .  .  ...                        (16-bit sum, masked)
 // The four groups' lanes pack, 32 bits to 16 to 8, into the 16 escape bytes, as the percent lanes
 // do into the 16 bits of which the leading ones count the escapes.
-inline BlockStep DecodeEscapeRun(const unsigned char* in, unsigned char* out) {
+inline BlockStep DecodeDenseBlock(const unsigned char* in, unsigned char* out) {
     const Block low_byte = _mm_set1_epi32(0xFF);
     Block bytes[4];
     Block percent[4];
@@ -156,7 +156,7 @@ inline BlockStep DecodeEscapeRun(const unsigned char* in, unsigned char* out) {
     return {3 * escapes, escapes};
 }
 
-// A run of escapes goes to DecodeEscapeRun when it starts in one of a block's first kRunStarts
+// A run of escapes goes to DecodeDenseBlock when it starts in one of a block's first kRunStarts
 // lanes and holds at least kRunGateEscapes escapes: a shorter one costs less where it stands.
 constexpr int kRunStarts = 3;
 constexpr int kRunGateEscapes = 10;

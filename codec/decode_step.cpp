@@ -37,14 +37,16 @@ bool DecodeOneStep(const unsigned char* input, int32_t input_length, int32_t* po
     return true;
 }
 
-// True when the block's first escapes are a run that DecodeEscapeRun takes (the run gate of
+// True when the block's first escapes are a run that DecodeDenseBlock takes (the run gate of
 // decode_kernels.h), and the input and the room hold what it needs from the run's start.
+static_assert(codec::kDecodeDenseNeeds.input_read >= 2 * kBlockBytes,
+              "the gate's load of the next block lies within what the run reads");
 bool OpensEscapeRun(const codec::BlockAt& at) {
     const int32_t first = std::countr_zero(at.bits);
     if (first >= codec::kRunStarts) return false;
     const codec::RunGate& gate = codec::kRunGates[static_cast<size_t>(first)];
     if ((at.bits & gate.here) != gate.here ||
-        !Fits(codec::kDecodeRunNeeds, InputLeft(at) - first, RoomLeft(at) - first, kBlockBytes)) {
+        !Fits(codec::kDecodeDenseNeeds, InputLeft(at) - first, RoomLeft(at) - first, kBlockBytes)) {
         return false;
     }
     const unsigned next = codec::PercentSignBits(codec::LoadBlock(at.in + kBlockBytes));
@@ -59,14 +61,14 @@ BlockStep DecodeEscapeRuns(const codec::BlockAt& at) {
     codec::BlockAt run = at;
     Advance(&run, {first, first});
     for (;;) {
-        const BlockStep escapes = codec::DecodeEscapeRun(run.in, run.out);
+        const BlockStep escapes = codec::DecodeDenseBlock(run.in, run.out);
         if (escapes.appended < kBlockBytes) {
             Advance(&run, escapes);
             break;
         }
         // A whole run: the next starts 48 bytes on, so that its loads need not wait for the count.
         Advance(&run, {3 * kBlockBytes, kBlockBytes});
-        if (!Fits(codec::kDecodeRunNeeds, run, kBlockBytes)) break;
+        if (!Fits(codec::kDecodeDenseNeeds, run, kBlockBytes)) break;
     }
     return {static_cast<int32_t>(run.in - at.in), static_cast<int32_t>(run.out - at.out)};
 }

@@ -109,8 +109,9 @@ inline BlockStep EncodeDenseBlock(Block block, unsigned char* out) {
     const Block percent_high[2] = {_mm_unpacklo_epi8(Splat('%'), high),
                                    _mm_unpackhi_epi8(Splat('%'), high)};
     const Block low_zero[2] = {_mm_unpacklo_epi8(low, zero), _mm_unpackhi_epi8(low, zero)};
+    constexpr ptrdiff_t kHalfBytes = ptrdiff_t{2} * kPackedTriplesBytes;  // 8 bytes' escapes
     for (ptrdiff_t half = 0; half < 2; ++half) {
-        unsigned char* const quads = out + 2 * kPackedTriplesBytes * half;
+        unsigned char* const quads = out + kHalfBytes * half;
         StoreBlock(quads, PackTriples(_mm_unpacklo_epi16(percent_high[half], low_zero[half])));
         StoreBlock(quads + kPackedTriplesBytes,
                    PackTriples(_mm_unpackhi_epi16(percent_high[half], low_zero[half])));

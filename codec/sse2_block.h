@@ -14,7 +14,7 @@
 //   every byte and escape byte moved to its place in one block (DecodeSpacedEscapes);
 // - dense stretches (every byte escaped, or "%XX" after "%XX"): 16 input bytes to 48 bytes of
 //   "%XX", or 16 escapes to their 16 bytes, with SSE2 arithmetic (EncodeDenseBlock,
-//   DecodeEscapeRun);
+//   DecodeDenseBlock);
 // - any other block when encoding: one table entry a byte (EncodeMixedBlock).
 // Then it tests the room and the input left against the chosen kernel's needs. When they fall
 // short, near a growth or the input's end, the encoder falls back to EncodeMixedBlock, whose

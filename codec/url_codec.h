@@ -1,6 +1,6 @@
 // The URL character codec: the method frame that both methods share, its work buffer, and each
-// method's byte step and run step. It is x86 code: the frame and the byte steps are plain C++,
-// the run steps use SSE2, and codec/run_steps.h holds every SSE2 part. It knows no host types.
+// method's byte step and run step. It is x86 code: the frame and the byte steps are plain C++, and
+// the run steps use the SSE2 layer that codec/sse2_block.h describes. It knows no host types.
 
 // What the methods do. Encoding copies the 73 unreserved bytes, A-Z a-z 0-9 and
 // ! $ ' ( ) * + , - . _, and writes every other byte as "%XX" in upper-case hex.
@@ -97,15 +97,9 @@ bool DecodeByteStep(const unsigned char* input, int32_t input_length, int32_t* p
 // step as the frame would run before its next growth, each only where the frame's growth and
 // end tests would have let it run. Each stops before that growth, at the end of the input, or
 // where its byte step returns false, and leaves the position, the length and its result as the
-// byte steps would have left them, so that the frame makes the same heap calls. Where the room
-// before that growth holds a 16-byte block's exact output (known from the block's mask) and the
-// reach of its stores, they work a block at a time with no growth test per byte: bytes that need
-// no change go out in block stores; an escape inside a block (an escaped byte when encoding, a
-// "%XX" when decoding) is written where it stands, with the plain bytes around it still going
-// out in block stores, or, for a few escapes spaced apart when decoding, every byte moved to its
-// place in one SSE2 block; and a dense stretch (every byte escaped, or "%XX" after "%XX") goes
-// out 16 input bytes or 16 escapes at a time, its hex digits worked out with SSE2 arithmetic.
-// In the last block before the growth and at the input's end they take one byte step at a time.
+// byte steps would have left them, so that the frame makes the same heap calls. They work in
+// 16-byte blocks where the room and the input allow (the paths are described in sse2_block.h)
+// and take one byte step at a time elsewhere.
 bool EncodeRunStep(const unsigned char* input, int32_t input_length, int32_t* position,
                    WorkBuffer* output);
 bool DecodeRunStep(const unsigned char* input, int32_t input_length, int32_t* position,

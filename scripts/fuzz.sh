@@ -15,7 +15,7 @@ source scripts/packages.sh
 ensure_packages_for fuzz
 
 presets=(fuzz fuzz32)
-harnesses=(encode decode round_trip)
+harnesses=(encode decode round_trip steps)
 for preset in "${presets[@]}"; do
     cmake --preset "$preset" >/dev/null
     # The whole preset, not the harnesses alone, so that a target it cannot build fails the run.

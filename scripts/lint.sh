@@ -99,10 +99,13 @@ tidy() {
     fi
     return $status
 }
+# The folders of mingw's C++ library and C headers, but not g++'s own headers (intrinsics such as
+# emmintrin.h, stddef.h), which use g++'s builtins: clang takes its own in their place.
 mingw_include_dirs() {
     local search
     search=$(i686-w64-mingw32-g++-posix -xc++ -E -v /dev/null 2>&1) || return
-    sed -n '/^#include <...>/,/^End of search list/p' <<<"$search" | sed -n 's/^ \(\/.*\)/\1/p'
+    sed -n '/^#include <...>/,/^End of search list/p' <<<"$search" | sed -n 's/^ \(\/.*\)/\1/p' |
+        grep -v -E '/lib/gcc/[^/]+/[^/]+/include(-fixed)?$'
 }
 # run-clang-tidy selects units by regexes over their full paths.
 as_regexes() { printf "^$PWD/%s\$\n" "$@" | sed 's/[.+]/\\&/g'; }

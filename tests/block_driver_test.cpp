@@ -17,16 +17,6 @@ namespace {
 using codec::Block;
 using codec::kBlockBytes;
 
-Block BlockOf(const std::string& bytes) {
-    return codec::LoadBlock(reinterpret_cast<const unsigned char*>(bytes.data()));
-}
-
-std::string BytesOf(Block block) {
-    std::string bytes(kBlockBytes, '\0');
-    codec::StoreBlock(reinterpret_cast<unsigned char*>(bytes.data()), block);
-    return bytes;
-}
-
 // The scalar twins: group k of three bytes moves between bytes 3k to 3k + 2 and the start of
 // 32-bit lane k.
 std::string PackedTriples(const std::string& lanes) {
@@ -44,8 +34,9 @@ std::string SpreadTriples(const std::string& packed) {
 TEST(Sse2Block, PackTriplesAndSpreadTriplesMoveEveryLaneLikeTheirScalarTwins) {
     std::mt19937 random(3);
     std::string tagged(kBlockBytes, '\0');
-    for (int lane = 0; lane < kBlockBytes; ++lane)
+    for (int lane = 0; lane < kBlockBytes; ++lane) {
         tagged[static_cast<size_t>(lane)] = static_cast<char>(lane + 1);
+    }
     std::vector<std::string> blocks = {tagged};
     for (int i = 0; i < 1000; ++i) blocks.push_back(Draw(AllByteValues(), kBlockBytes, &random));
     for (const std::string& bytes : blocks) {
@@ -72,7 +63,7 @@ int32_t PlainBlocksWithin(const std::string& input, size_t special, int32_t limi
 // the output space end at an inaccessible page: the room and the frame's headroom past it.
 template <codec::BlockBits bits>
 void ExpectPlainLoopsStopInTime(char special_byte) {
-    constexpr size_t kBytes = 5 * kBlockBytes;
+    constexpr size_t kBytes = 5 * static_cast<size_t>(kBlockBytes);
     for (size_t special = 0; special <= kBytes; special += 3) {
         for (int32_t input_left = 0; input_left <= static_cast<int32_t>(kBytes); input_left += 7) {
             for (const int32_t room : {1, 16, 40, 80, 1000}) {

@@ -24,16 +24,6 @@ const std::string kNotPercent = [] {
 }();
 const std::string kHexDigits = "0123456789ABCDEFabcdef";
 
-Block BlockOf(const std::string& bytes) {
-    return codec::LoadBlock(reinterpret_cast<const unsigned char*>(bytes.data()));
-}
-
-std::string BytesOf(Block block) {
-    std::string bytes(kBlockBytes, '\0');
-    codec::StoreBlock(reinterpret_cast<unsigned char*>(bytes.data()), block);
-    return bytes;
-}
-
 TEST(DecodeKernels, PercentSignBitsMarksThePercentSignsAndHexDigitsToValuesFollowsTheDigitRule) {
     for (int b = 0; b < 256; ++b) {
         for (int lane = 0; lane < kBlockBytes; ++lane) {
@@ -134,7 +124,7 @@ TEST(DecodeKernels, DecodeSpacedEscapesMatchesTheByteStepForEveryMaskOfSpacedEsc
 
 TEST(DecodeKernels, DecodeEscapeRunCountsRunsOfEveryLengthAtEveryAlignment) {
     std::mt19937 random(47);
-    const codec::KernelNeeds& needs = codec::kDecodeRunNeeds;
+    const codec::KernelNeeds& needs = codec::kDecodeDenseNeeds;
     for (int escapes = 0; escapes <= kBlockBytes; ++escapes) {
         for (size_t offset = 0; offset < kBlockBytes; ++offset) {
             // escapes escapes, then a group that starts with no percent sign, from offset bytes
@@ -149,7 +139,7 @@ TEST(DecodeKernels, DecodeEscapeRunCountsRunsOfEveryLengthAtEveryAlignment) {
                 Draw(AllByteValues(), static_cast<size_t>(needs.input_read) - run.size(), &random);
             const std::string input = std::string(offset, 'a') + run;
             const auto kernel = [offset](const unsigned char* in, unsigned char* out) {
-                return codec::DecodeEscapeRun(in + offset, out);
+                return codec::DecodeDenseBlock(in + offset, out);
             };
             const TwinRun twin = ByteStepsThrough(DecodeByteStep, run, 3 * escapes);
             const KernelRun run_of_kernel =

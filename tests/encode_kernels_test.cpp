@@ -20,17 +20,8 @@ using codec::kBlockBytes;
 // The 73 bytes that encoding copies, and some that it escapes.
 const std::string kUnreserved =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!$'()*+,-._";
-const std::string kEscaped = std::string("\0 \"#%&/:;<=>?@[\\]^`{|}~\x7F\x80\xC3\xE9\xFF", 29);
-
-Block BlockOf(const std::string& bytes) {
-    return codec::LoadBlock(reinterpret_cast<const unsigned char*>(bytes.data()));
-}
-
-std::string BytesOf(Block block) {
-    std::string bytes(kBlockBytes, '\0');
-    codec::StoreBlock(reinterpret_cast<unsigned char*>(bytes.data()), block);
-    return bytes;
-}
+constexpr char kEscapedBytes[] = "\0 \"#%&/:;<=>?@[\\]^`{|}~\x7F\x80\xC3\xE9\xFF";
+const std::string kEscaped(kEscapedBytes, sizeof kEscapedBytes - 1);
 
 // The "%XX" of b, from the scalar rule.
 std::string EscapeOf(unsigned char b) {
@@ -120,8 +111,9 @@ TEST(EncodeKernels, EncodeSparseBlockMatchesTheByteStepForEveryMaskOfOneToSixEsc
         if (std::popcount(mask) > codec::kSparseEscapes) continue;
         std::string input = Draw(kUnreserved, kBlockBytes, &random);
         for (int lane = 0; lane < kBlockBytes; ++lane) {
-            if ((mask >> lane & 1u) != 0)
+            if ((mask >> lane & 1u) != 0) {
                 input[static_cast<size_t>(lane)] = Draw(kEscaped, 1, &random)[0];
+            }
         }
         input += Draw(AllByteValues(), codec::kEncodeSparseNeeds.input_read - kBlockBytes, &random);
         ExpectSameAsByteStep(codec::kEncodeSparseNeeds, RunSparse, input,

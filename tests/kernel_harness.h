@@ -11,6 +11,17 @@
 #include "../codec/block_driver.h"
 #include "guarded_bytes.h"
 
+// A block loaded from the first 16 bytes of bytes, and the 16 bytes of a block.
+inline codec::Block BlockOf(const std::string& bytes) {
+    return codec::LoadBlock(reinterpret_cast<const unsigned char*>(bytes.data()));
+}
+
+inline std::string BytesOf(codec::Block block) {
+    std::string bytes(codec::kBlockBytes, '\0');
+    codec::StoreBlock(reinterpret_cast<unsigned char*>(bytes.data()), block);
+    return bytes;
+}
+
 // What a kernel did and the bytes it appended.
 struct KernelRun {
     codec::BlockStep step;

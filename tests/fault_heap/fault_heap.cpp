@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "fault_heap_routines.h"
@@ -16,19 +17,19 @@ FaultHeap* active = nullptr;
 std::map<void*, GuardedBytes> guarded_blocks;
 
 void* AllocateGuarded(size_t size) {
-    const GuardedBytes guarded = MakeGuardedBytes(std::string(size, '\0'));
+    const GuardedBytes guarded = MakeGuardedSpace(size);
     guarded_blocks[guarded.data] = guarded;
     return guarded.data;
 }
 
+// Always moves the block, as a resize may.
 void* ResizeGuarded(void* block, size_t size) {
-    const GuardedBytes& old = guarded_blocks.at(block);
-    std::string bytes(reinterpret_cast<const char*>(old.data), std::min(old.size, size));
-    bytes.resize(size, '\0');
-    const GuardedBytes moved = MakeGuardedBytes(bytes);
-    guarded_blocks[moved.data] = moved;
-    FreeGuardedBytes(&guarded_blocks.at(block));
+    GuardedBytes& old = guarded_blocks.at(block);
+    const GuardedBytes moved = MakeGuardedSpace(size);
+    std::memcpy(moved.data, old.data, std::min(old.size, size));
+    FreeGuardedBytes(&old);
     guarded_blocks.erase(block);
+    guarded_blocks[moved.data] = moved;
     return moved.data;
 }
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <mutex>
+#include <vector>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -36,19 +39,57 @@ bool ProtectPage(void* page, size_t size) { return mprotect(page, size, PROT_NON
 void UnmapPages(void* region, size_t size) { munmap(region, size); }
 #endif
 
+// Regions given back, each still ending at its inaccessible page, kept for the next bytes that
+// fit: the fault heap makes one for each of the thousands of heap calls of a test, and mapping,
+// protecting and unmapping each cost more than the call under test.
+constexpr size_t kSpareRegions = 32;
+std::mutex spare_lock;
+std::vector<GuardedBytes> spare_regions;
+
+// A spare region whose readable part holds size bytes and one before them, if any.
+bool TakeSpareRegion(size_t size, GuardedBytes* spare) {
+    const std::lock_guard<std::mutex> hold(spare_lock);
+    const size_t page = PageSize();
+    for (auto it = spare_regions.rbegin(); it != spare_regions.rend(); ++it) {
+        if (it->region_size - page < size + 1) continue;
+        *spare = *it;
+        spare_regions.erase(std::next(it).base());
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
-GuardedBytes MakeGuardedBytes(const std::string& bytes) {
+GuardedBytes MakeGuardedSpace(size_t size) {
     const size_t page = PageSize();
-    const size_t readable = (bytes.size() + 1 + page - 1) / page * page;
-    auto* region = static_cast<unsigned char*>(MapPages(readable + page));
-    if (region == nullptr || !ProtectPage(region + readable, page)) std::abort();
-    unsigned char* data = region + readable - bytes.size();
-    std::copy(bytes.begin(), bytes.end(), data);
-    return GuardedBytes{data, bytes.size(), region, readable + page};
+    GuardedBytes guarded = {};
+    if (!TakeSpareRegion(size, &guarded)) {
+        const size_t readable = (size + 1 + page - 1) / page * page;
+        auto* region = static_cast<unsigned char*>(MapPages(readable + page));
+        if (region == nullptr || !ProtectPage(region + readable, page)) std::abort();
+        guarded = {nullptr, 0, region, readable + page};
+    }
+    guarded.data = static_cast<unsigned char*>(guarded.region) + guarded.region_size - page - size;
+    guarded.size = size;
+    return guarded;
+}
+
+GuardedBytes MakeGuardedBytes(const std::string& bytes) {
+    const GuardedBytes guarded = MakeGuardedSpace(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), guarded.data);
+    return guarded;
 }
 
 void FreeGuardedBytes(GuardedBytes* guarded) {
+    {
+        const std::lock_guard<std::mutex> hold(spare_lock);
+        if (spare_regions.size() < kSpareRegions) {
+            spare_regions.push_back(*guarded);
+            *guarded = GuardedBytes{};
+            return;
+        }
+    }
     UnmapPages(guarded->region, guarded->region_size);
     *guarded = GuardedBytes{};
 }

@@ -12,5 +12,7 @@ struct GuardedBytes {
     size_t region_size;
 };
 
+// A copy of bytes, or size bytes of any content, that end at an inaccessible page.
 GuardedBytes MakeGuardedBytes(const std::string& bytes);
+GuardedBytes MakeGuardedSpace(size_t size);
 void FreeGuardedBytes(GuardedBytes* guarded);
