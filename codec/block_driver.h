@@ -77,80 +77,78 @@ typedef unsigned (*BlockBits)(Block block);
 // when the room or the input left cannot hold what that kernel needs.
 typedef BlockStep (*EscapePath)(const BlockAt& at);
 
-// Copies at->bytes, a plain block, and the plain blocks after it, by block_bits, while limit
-// holds them, and moves *at past them; at->bits is then the mask of the block that stopped it, or
-// 0 where the limit did. Each block is stored before its mask is known: one that is not plain
-// lies within the limit too, and its bytes are written again by what comes after.
+// Copies whole blocks from in to out while they are plain, by block_bits, and limit holds them;
+// returns the count copied, and leaves in *stop_bits the mask of the block that stopped it, or 0
+// where the limit did. Two blocks a pass, each stored before its mask is known: one that is not
+// plain lies within the limit too, and what comes after writes its bytes again.
 template <BlockBits block_bits>
-void CopyPlainBlocks(int32_t limit, BlockAt* at) {
-    StoreBlock(at->out, at->bytes);
-    int32_t copied = kBlockBytes;
-    for (; copied + kBlockBytes <= limit; copied += kBlockBytes) {
-        at->bytes = LoadBlock(at->in + copied);
-        StoreBlock(at->out + copied, at->bytes);
-        at->bits = block_bits(at->bytes);
-        if (at->bits != 0) break;
+[[gnu::always_inline]] inline int32_t CopyPlainStretch(const unsigned char* in, unsigned char* out,
+                                                       int32_t limit, unsigned* stop_bits) {
+    int32_t copied = 0;
+    for (; copied + 2 * kBlockBytes <= limit; copied += 2 * kBlockBytes) {
+        const Block first = LoadBlock(in + copied);
+        const Block second = LoadBlock(in + copied + kBlockBytes);
+        StoreBlock(out + copied, first);
+        StoreBlock(out + copied + kBlockBytes, second);
+        const unsigned first_bits = block_bits(first);
+        const unsigned second_bits = block_bits(second);
+        // Out of the loop's way, so that it runs straight on through plain text.
+        if ((first_bits | second_bits) != 0) [[unlikely]] {
+            *stop_bits = first_bits != 0 ? first_bits : second_bits;
+            return first_bits != 0 ? copied : copied + kBlockBytes;
+        }
     }
-    if (copied + kBlockBytes > limit) at->bits = 0;
-    Advance(at, {copied, copied});
+    for (; copied + kBlockBytes <= limit; copied += kBlockBytes) {
+        const Block block = LoadBlock(in + copied);
+        StoreBlock(out + copied, block);
+        const unsigned bits = block_bits(block);
+        if (bits != 0) [[unlikely]] {
+            *stop_bits = bits;
+            return copied;
+        }
+    }
+    *stop_bits = 0;
+    return copied;
 }
 
-// Works through the input in blocks while the input holds one: plain blocks, the commonest case,
-// in a loop of their own while the room holds them, and any other block through escape_path.
-// Stops where a block does not fit; returns the count of input bytes consumed and adds what it
-// appended to the length. Counts in locals, which the output bytes cannot alias.
+// Works through the input in blocks from the block at input, which is not plain and whose mask
+// is first_bits: each block that is not plain through escape_path, and the plain blocks among
+// them in a stretch each. Stops where a block does not fit; returns the count of input bytes
+// consumed and adds what it appended to the length. Counts in locals, which the output bytes
+// cannot alias.
 template <BlockBits block_bits, EscapePath escape_path>
-int32_t RunBlocks(const unsigned char* input, int32_t input_left, WorkBuffer* output) {
+int32_t RunBlocks(const unsigned char* input, int32_t input_left, WorkBuffer* output,
+                  unsigned first_bits) {
     unsigned char* const out = output->block + output->length;
-    BlockAt at = {_mm_setzero_si128(), 0,   input,
-                  input + input_left,  out, out + RoomBeforeGrowth(output)};
-    while (InputLeft(at) >= kBlockBytes) {
-        at.bytes = LoadBlock(at.in);
-        at.bits = block_bits(at.bytes);
-        if (at.bits == 0) {
-            if (RoomLeft(at) < kBlockBytes) break;
-            CopyPlainBlocks<block_bits>(std::min(InputLeft(at), RoomLeft(at)), &at);
-            if (at.bits == 0) break;
-        }
+    BlockAt at = {LoadBlock(input),   first_bits, input,
+                  input + input_left, out,        out + RoomBeforeGrowth(output)};
+    for (;;) {
         const BlockStep step = escape_path(at);
         if (step.consumed == 0) break;
         Advance(&at, step);
+        if (InputLeft(at) < kBlockBytes) break;
+        at.bytes = LoadBlock(at.in);
+        at.bits = block_bits(at.bytes);
+        if (at.bits != 0) continue;
+        const int32_t copied = CopyPlainStretch<block_bits>(
+            at.in, at.out, std::min(InputLeft(at), RoomLeft(at)), &at.bits);
+        if (at.bits == 0) {
+            Advance(&at, {copied, copied});
+            break;
+        }
+        Advance(&at, {copied, copied});
+        at.bytes = LoadBlock(at.in);
     }
     output->length += static_cast<int32_t>(at.out - out);
     return static_cast<int32_t>(at.in - input);
 }
 
-// Copies whole blocks from input to the output while they are plain, by block_bits, and the
-// input and the room before the frame's growth hold them; returns the count copied and adds it
-// to the length. Two blocks a pass, each stored before its mask is known: one that is not plain
-// lies within the room too, past the new length.
-template <BlockBits block_bits>
-int32_t CopyPlainStretch(const unsigned char* input, int32_t input_left, WorkBuffer* output) {
-    unsigned char* const out = output->block + output->length;
-    const int32_t limit = std::min(input_left, RoomBeforeGrowth(output));
-    int32_t copied = 0;
-    for (; copied + 2 * kBlockBytes <= limit; copied += 2 * kBlockBytes) {
-        const Block first = LoadBlock(input + copied);
-        const Block second = LoadBlock(input + copied + kBlockBytes);
-        StoreBlock(out + copied, first);
-        StoreBlock(out + copied + kBlockBytes, second);
-        if ((block_bits(first) | block_bits(second)) != 0) break;
-    }
-    for (; copied + kBlockBytes <= limit; copied += kBlockBytes) {
-        const Block block = LoadBlock(input + copied);
-        StoreBlock(out + copied, block);
-        if (block_bits(block) != 0) break;
-    }
-    output->length += copied;
-    return copied;
-}
-
 // Runs the method over the input for as many byte steps' work as the frame would run without a
 // growth, each where the frame's growth and end tests would let it run: a plain stretch, in a
-// loop apart from the kernels, whose registers it need not share; then blocks while the room and
-// the input hold them; then up to a block's worth of byte steps, and again. Returns false when
-// step ended the loop. Works on local copies of the position and the buffer, which the output
-// bytes cannot alias.
+// loop apart from the kernels, whose registers it need not share; then, from the block that
+// stopped it, blocks while the room and the input hold them; then up to a block's worth of byte
+// steps, and again. Returns false when step ended the loop. Works on local copies of the position
+// and the buffer, which the output bytes cannot alias.
 template <MethodStep step, BlockBits block_bits, EscapePath escape_path>
 bool RunStepsUntilGrowth(const unsigned char* input, int32_t input_length, int32_t* position,
                          WorkBuffer* output) {
@@ -158,8 +156,16 @@ bool RunStepsUntilGrowth(const unsigned char* input, int32_t input_length, int32
     WorkBuffer buffer = *output;
     bool goes_on = true;
     while (goes_on && at < input_length && RoomBeforeGrowth(&buffer) > 0) {
-        at += CopyPlainStretch<block_bits>(input + at, input_length - at, &buffer);
-        at += RunBlocks<block_bits, escape_path>(input + at, input_length - at, &buffer);
+        unsigned stop_bits = 0;
+        const int32_t copied = CopyPlainStretch<block_bits>(
+            input + at, buffer.block + buffer.length,
+            std::min(input_length - at, RoomBeforeGrowth(&buffer)), &stop_bits);
+        at += copied;
+        buffer.length += copied;
+        if (stop_bits != 0) {
+            at += RunBlocks<block_bits, escape_path>(input + at, input_length - at, &buffer,
+                                                     stop_bits);
+        }
         const int32_t stepped_end =
             input_length - at < kBlockBytes ? input_length : at + kBlockBytes;
         while (goes_on && at < stepped_end && RoomBeforeGrowth(&buffer) > 0) {

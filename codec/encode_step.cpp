@@ -33,23 +33,25 @@ constexpr EncodePath EncodePathOf(unsigned escaped) {
     return kMixedPath;
 }
 
+// The output of a block whose escaped bytes escaped marks: 16 bytes and 2 more for each.
+int32_t ExactOutput(unsigned escaped) { return kBlockBytes + 2 * codec::CountBits16(escaped); }
+
 // A block with escaped bytes: through the kernel that its mask chooses where the input and the
 // room hold what that kernel needs, else through EncodeMixedBlock where the room holds the
-// block's exact output, 16 bytes and 2 more for each escaped byte. A block of escaped bytes alone
+// block's exact output. A block of escaped bytes alone
 // counts all 16 without waiting for the mask, so that the next block's loads need not wait.
 BlockStep EncodeEscapes(const codec::BlockAt& at) {
     const auto fits = [&at](const codec::KernelNeeds& needs, int32_t output) {
         return Fits(needs, at, output);
     };
-    const int32_t exact = kBlockBytes + 2 * codec::CountBits16(at.bits);
     switch (EncodePathOf(at.bits)) {
         case kEscapedPath:
-            if (fits(codec::kEncodeDenseNeeds, exact)) {
+            if (fits(codec::kEncodeDenseNeeds, 3 * kBlockBytes)) {
                 return codec::EncodeDenseBlock(at.bytes, at.out);
             }
             break;
         case kSparsePath:
-            if (fits(codec::kEncodeSparseNeeds, exact)) {
+            if (fits(codec::kEncodeSparseNeeds, ExactOutput(at.bits))) {
                 return codec::EncodeSparseBlock(at.in, at.bytes, at.bits, at.out);
             }
             break;
@@ -63,7 +65,9 @@ BlockStep EncodeEscapes(const codec::BlockAt& at) {
         case kMixedPath:
             break;
     }
-    if (fits(codec::kEncodeMixedNeeds, exact)) return codec::EncodeMixedBlock(at.in, at.out);
+    if (fits(codec::kEncodeMixedNeeds, ExactOutput(at.bits))) {
+        return codec::EncodeMixedBlock(at.in, at.out);
+    }
     return {0, 0};
 }
 

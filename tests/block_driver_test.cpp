@@ -1,6 +1,6 @@
 // The SSE2 layer's shared parts against scalar twins: the shuffles of three-byte groups on every
-// lane, the bit count on every mask, and the loops of plain blocks, which must stop at the first
-// block that is not plain and within the input and the room, with their output space and input
+// lane, the bit count on every mask, and the loop of plain blocks, which must stop at the first
+// block that is not plain and within the input and the room, with its output space and input
 // ending at an inaccessible page.
 #include <gtest/gtest.h>
 
@@ -51,51 +51,43 @@ TEST(Sse2Block, CountBits16CountsTheBitsOfEveryMask) {
     }
 }
 
-// What the plain block loops of a method must copy from input: the whole plain blocks before the
+// What the plain block loop of a method must copy from input: the whole plain blocks before the
 // first block with a byte to change, as far as the limit holds whole blocks.
 int32_t PlainBlocksWithin(const std::string& input, size_t special, int32_t limit) {
     const auto plain = static_cast<int32_t>(std::min(special, input.size())) / kBlockBytes;
     return std::min(plain, limit / kBlockBytes) * kBlockBytes;
 }
 
-// CopyPlainStretch and CopyPlainBlocks of the method whose mask is bits, with the byte special at
-// every third place of five blocks and every limit of the input and of the room. The input and
-// the output space end at an inaccessible page: the room and the frame's headroom past it.
+// CopyPlainStretch of the method whose mask is bits, with the byte special at every third place of
+// five blocks and every limit of the input and of the room. The input and the output space end at
+// an inaccessible page: the room and the frame's headroom past it.
 template <codec::BlockBits bits>
-void ExpectPlainLoopsStopInTime(char special_byte) {
+void ExpectPlainStretchStopsInTime(char special_byte) {
     constexpr size_t kBytes = 5 * static_cast<size_t>(kBlockBytes);
     for (size_t special = 0; special <= kBytes; special += 3) {
         for (int32_t input_left = 0; input_left <= static_cast<int32_t>(kBytes); input_left += 7) {
             for (const int32_t room : {1, 16, 40, 80, 1000}) {
                 std::string input(static_cast<size_t>(input_left), 'a');
                 if (special < input.size()) input[special] = special_byte;
-                const int32_t expected =
-                    PlainBlocksWithin(input, special, std::min(input_left, room));
+                const int32_t limit = std::min(input_left, room);
+                const int32_t expected = PlainBlocksWithin(input, special, limit);
                 const std::string label = "byte at " + std::to_string(special) + " of " +
                                           std::to_string(input_left) + ", room " +
                                           std::to_string(room);
                 GuardedBytes in = MakeGuardedBytes(input);
-                GuardedBytes space = MakeGuardedBytes(
-                    std::string(static_cast<size_t>(room + kWorkBufferHeadroom), '\0'));
-                WorkBuffer output = {space.data, room + kWorkBufferHeadroom, 0};
-                EXPECT_EQ(codec::CopyPlainStretch<bits>(in.data, input_left, &output), expected)
+                GuardedBytes space =
+                    MakeGuardedSpace(static_cast<size_t>(room + kWorkBufferHeadroom));
+                unsigned stop_bits = 0xFFFFFFFFu;
+                const int32_t copied =
+                    codec::CopyPlainStretch<bits>(in.data, space.data, limit, &stop_bits);
+                EXPECT_EQ(copied, expected) << label;
+                const bool stops_at_special = expected + kBlockBytes <= limit;
+                EXPECT_EQ(stop_bits, stops_at_special ? 1u << (special % kBlockBytes) : 0u)
                     << label;
-                EXPECT_EQ(std::string(reinterpret_cast<char*>(space.data),
-                                      static_cast<size_t>(output.length)),
-                          input.substr(0, static_cast<size_t>(expected)))
+                EXPECT_EQ(
+                    std::string(reinterpret_cast<char*>(space.data), static_cast<size_t>(expected)),
+                    input.substr(0, static_cast<size_t>(expected)))
                     << label;
-                // CopyPlainBlocks starts from a plain block that its caller loaded.
-                if (special >= kBlockBytes && std::min(input_left, room) >= kBlockBytes) {
-                    codec::BlockAt at = {codec::LoadBlock(in.data), 0,          in.data,
-                                         in.data + input_left,      space.data, space.data + room};
-                    codec::CopyPlainBlocks<bits>(std::min(input_left, room), &at);
-                    EXPECT_EQ(at.in - in.data, expected) << label;
-                    EXPECT_EQ(at.out - space.data, expected) << label;
-                    const bool stopped_at_special =
-                        expected + kBlockBytes <= std::min(input_left, room);
-                    EXPECT_EQ(at.bits, stopped_at_special ? 1u << (special % kBlockBytes) : 0u)
-                        << label;
-                }
                 FreeGuardedBytes(&in);
                 FreeGuardedBytes(&space);
             }
@@ -103,9 +95,9 @@ void ExpectPlainLoopsStopInTime(char special_byte) {
     }
 }
 
-TEST(BlockDriver, PlainBlockLoopsStopAtTheFirstBlockThatIsNotPlainAndWithinTheirLimits) {
-    ExpectPlainLoopsStopInTime<codec::EscapedByteBits>(' ');
-    ExpectPlainLoopsStopInTime<codec::PercentSignBits>('%');
+TEST(BlockDriver, PlainStretchStopsAtTheFirstBlockThatIsNotPlainAndWithinItsLimit) {
+    ExpectPlainStretchStopsInTime<codec::EscapedByteBits>(' ');
+    ExpectPlainStretchStopsInTime<codec::PercentSignBits>('%');
 }
 
 }  // namespace
