@@ -76,7 +76,7 @@ void ExpectPlainStretchStopsInTime(char special_byte) {
                                           std::to_string(room);
                 GuardedBytes in = MakeGuardedBytes(input);
                 GuardedBytes space =
-                    MakeGuardedSpace(static_cast<size_t>(room + kWorkBufferHeadroom));
+                    MakeGuardedSpace(static_cast<size_t>(room) + kWorkBufferHeadroom);
                 unsigned stop_bits = 0xFFFFFFFFu;
                 const int32_t copied =
                     codec::CopyPlainStretch<bits>(in.data, space.data, limit, &stop_bits);
