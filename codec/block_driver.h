@@ -113,7 +113,7 @@ template <BlockBits block_bits>
 
 // Works through the input in blocks from the block at input, which is not plain and whose mask
 // is first_bits: each block that is not plain through escape_path, and the plain blocks among
-// them in a stretch each. Stops where a block does not fit; returns the count of input bytes
+// them one store each. Stops where a block does not fit; returns the count of input bytes
 // consumed and adds what it appended to the length. Counts in locals, which the output bytes
 // cannot alias.
 template <BlockBits block_bits, EscapePath escape_path>
@@ -129,15 +129,17 @@ int32_t RunBlocks(const unsigned char* input, int32_t input_left, WorkBuffer* ou
         if (InputLeft(at) < kBlockBytes) break;
         at.bytes = LoadBlock(at.in);
         at.bits = block_bits(at.bytes);
-        if (at.bits != 0) continue;
-        const int32_t copied = CopyPlainStretch<block_bits>(
-            at.in, at.out, std::min(InputLeft(at), RoomLeft(at)), &at.bits);
-        if (at.bits == 0) {
-            Advance(&at, {copied, copied});
-            break;
+        // A plain block among them goes out with one store; a stretch of them is left to the
+        // driver's loop.
+        while (at.bits == 0) {
+            if (RoomLeft(at) < kBlockBytes) break;
+            StoreBlock(at.out, at.bytes);
+            Advance(&at, {kBlockBytes, kBlockBytes});
+            if (InputLeft(at) < kBlockBytes) break;
+            at.bytes = LoadBlock(at.in);
+            at.bits = block_bits(at.bytes);
         }
-        Advance(&at, {copied, copied});
-        at.bytes = LoadBlock(at.in);
+        if (at.bits == 0) break;
     }
     output->length += static_cast<int32_t>(at.out - out);
     return static_cast<int32_t>(at.in - input);

@@ -37,6 +37,9 @@ inline Block EscapeBytesAt(const unsigned char* in) {
     return _mm_add_epi8(_mm_and_si128(_mm_slli_epi16(first, 4), Splat(0xF0)), second);
 }
 
+// The block kernels below take the block's escape bytes, EscapeBytesAt of the block, which their
+// needs count in.
+
 // DecodeSparseBlock: a block whose percent signs percent marks, at least one. The plain bytes
 // before each escape go out in one block store, loaded where they start, and the escape's byte
 // after them; a percent sign among an escape's digits starts no escape. Its last escape may end up
@@ -46,11 +49,12 @@ inline Block EscapeBytesAt(const unsigned char* in) {
 // end 13 bytes past the most it outputs.
 constexpr KernelNeeds kDecodeSparseNeeds = {2 * kBlockBytes - 1, kBlockBytes, 13};
 
-inline BlockStep DecodeSparseBlock(const unsigned char* in, unsigned percent, unsigned char* out) {
+inline BlockStep DecodeSparseBlock(const unsigned char* in, unsigned percent, Block escapes,
+                                   unsigned char* out) {
     unsigned char* const start = out;
     int32_t written = 0;  // input bytes of the block already decoded
     alignas(16) unsigned char escape_bytes[kBlockBytes];
-    StoreBlock(escape_bytes, EscapeBytesAt(in));
+    StoreBlock(escape_bytes, escapes);
     do {
         const int32_t at = std::countr_zero(percent);
         percent &= ~(7u << at);  // the escape's digits start no escape
@@ -101,12 +105,12 @@ Block ShiftMarked(Block bytes, Block shifts) {
 // It reads the block and the two bytes after it, and its one store writes a block.
 constexpr KernelNeeds kDecodeSpacedNeeds = {kBlockBytes + 2, kBlockBytes, 0};
 
-inline BlockStep DecodeSpacedEscapes(const unsigned char* in, Block block, unsigned percent,
+inline BlockStep DecodeSpacedEscapes(Block block, unsigned percent, Block escapes,
                                      unsigned char* out) {
     const Block percent_lanes = PercentSignLanes(block);
     const Block digits =
         _mm_or_si128(_mm_slli_si128(percent_lanes, 1), _mm_slli_si128(percent_lanes, 2));
-    Block bytes = _mm_or_si128(KeepLanes(percent_lanes, EscapeBytesAt(in)),
+    Block bytes = _mm_or_si128(KeepLanes(percent_lanes, escapes),
                                _mm_andnot_si128(_mm_or_si128(percent_lanes, digits), block));
     Block shifts = _mm_slli_si128(_mm_and_si128(percent_lanes, Splat(2)), 1);
     shifts = _mm_add_epi8(shifts, _mm_slli_si128(shifts, 1));

@@ -80,12 +80,11 @@ BlockStep DecodeEscapes(const codec::BlockAt& at) {
         return Fits(needs, at, needs.output_most);
     };
     if (OpensEscapeRun(at)) return DecodeEscapeRuns(at);
-    if (codec::AreSpacedEscapes(at.bits)) {
-        if (!fits(codec::kDecodeSpacedNeeds)) return {0, 0};
-        return codec::DecodeSpacedEscapes(at.in, at.bytes, at.bits, at.out);
-    }
-    if (!fits(codec::kDecodeSparseNeeds)) return {0, 0};
-    return codec::DecodeSparseBlock(at.in, at.bits, at.out);
+    const bool spaced = codec::AreSpacedEscapes(at.bits);
+    if (!fits(spaced ? codec::kDecodeSpacedNeeds : codec::kDecodeSparseNeeds)) return {0, 0};
+    const codec::Block escapes = codec::EscapeBytesAt(at.in);
+    if (spaced) return codec::DecodeSpacedEscapes(at.bytes, at.bits, escapes, at.out);
+    return codec::DecodeSparseBlock(at.in, at.bits, escapes, at.out);
 }
 
 }  // namespace

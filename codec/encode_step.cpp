@@ -44,20 +44,18 @@ BlockStep EncodeEscapes(const codec::BlockAt& at) {
     const auto fits = [&at](const codec::KernelNeeds& needs, int32_t output) {
         return Fits(needs, at, output);
     };
-    switch (EncodePathOf(at.bits)) {
-        case kEscapedPath:
-            if (fits(codec::kEncodeDenseNeeds, 3 * kBlockBytes)) {
-                return codec::EncodeDenseBlock(at.bytes, at.out);
-            }
-            break;
+    const EncodePath path = EncodePathOf(at.bits);
+    switch (path) {
         case kSparsePath:
             if (fits(codec::kEncodeSparseNeeds, ExactOutput(at.bits))) {
                 return codec::EncodeSparseBlock(at.in, at.bytes, at.bits, at.out);
             }
             break;
+        case kEscapedPath:
         case kDensePath:
             if (fits(codec::kEncodeDenseNeeds, codec::kEncodeDenseNeeds.output_most)) {
-                codec::EncodeDenseBlock(at.bytes, at.out);
+                const BlockStep whole = codec::EncodeDenseBlock(at.bytes, at.out);
+                if (path == kEscapedPath) return whole;
                 const int32_t dense = std::countr_zero(~at.bits);
                 return {dense, 3 * dense};
             }

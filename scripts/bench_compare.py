@@ -8,7 +8,7 @@ rounds of the round's new time over its old time, with the middle half of the ro
 beside it; over 1.05 the row is marked slower. With more than one revision, the last column
 compares the new median time with the faster of the revisions' median times.
 """
-import json
+import bench_json
 import statistics
 import sys
 
@@ -16,17 +16,12 @@ SLOWER = 1.05
 
 
 def fail(message):
-    print(f"bench_compare: {message}", file=sys.stderr)
-    sys.exit(2)
+    bench_json.fail("bench_compare", message)
 
 
 def load(path):
     """CPU times in ns by case, then build, then round, and the builds in their first order."""
-    try:
-        with open(path, encoding="utf-8") as f:
-            data = json.load(f)
-    except (OSError, ValueError) as error:
-        fail(f"cannot read {path}: {error}")
+    data = bench_json.read_json("bench_compare", path)
     times = {}
     builds = []
     for run in data["benchmarks"]:

@@ -6,7 +6,7 @@ Replaces the text between the results markers of DOC with the tables of every pr
 OUTDIR/chart-PRESET.dat for scripts/bench_chart.gp, and with --check exits 1 when a target
 misses; without it, it judges no target. Benchmark names read "encode/url/boost/65536" and "call/encode/plain/16".
 """
-import json
+import bench_json
 import platform
 import sys
 
@@ -30,17 +30,12 @@ FLOOR_TARGETS = [((4096, 65536), TEXT_CASES, 4.0), ((4096, 65536), DENSE_CASES, 
 
 
 def fail(message):
-    print(f"bench_report: {message}", file=sys.stderr)
-    sys.exit(2)
+    bench_json.fail("bench_report", message)
 
 
 def load_runs(path):
     """Each benchmark's run by name: the median of the repetitions, or the single run."""
-    try:
-        with open(path, encoding="utf-8") as f:
-            data = json.load(f)
-    except (OSError, ValueError) as error:
-        fail(f"cannot read {path}: {error}")
+    data = bench_json.read_json("bench_report", path)
     runs = {}
     for run in data["benchmarks"]:
         if run["run_type"] == "iteration" or run.get("aggregate_name") == "median":

@@ -90,7 +90,8 @@ std::string BlockWithPercentSigns(unsigned mask, size_t size, std::mt19937* rand
 TEST(DecodeKernels, DecodeSparseBlockMatchesTheByteStepForEveryMaskOfPercentSigns) {
     std::mt19937 random(41);
     const auto kernel = [](const unsigned char* in, unsigned char* out) {
-        return codec::DecodeSparseBlock(in, codec::PercentSignBits(codec::LoadBlock(in)), out);
+        return codec::DecodeSparseBlock(in, codec::PercentSignBits(codec::LoadBlock(in)),
+                                        codec::EscapeBytesAt(in), out);
     };
     const codec::KernelNeeds& needs = codec::kDecodeSparseNeeds;
     for (unsigned mask = 1; mask < 0x10000u; ++mask) {
@@ -105,7 +106,8 @@ TEST(DecodeKernels, DecodeSpacedEscapesMatchesTheByteStepForEveryMaskOfSpacedEsc
     std::mt19937 random(43);
     const auto kernel = [](const unsigned char* in, unsigned char* out) {
         const Block block = codec::LoadBlock(in);
-        return codec::DecodeSpacedEscapes(in, block, codec::PercentSignBits(block), out);
+        return codec::DecodeSpacedEscapes(block, codec::PercentSignBits(block),
+                                          codec::EscapeBytesAt(in), out);
     };
     const codec::KernelNeeds& needs = codec::kDecodeSpacedNeeds;
     int masks = 0;

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "fault_heap.h"
 #include "frame_harness.h"
 #include "guarded_bytes.h"
 #include "method_steps.h"
+#include "observed_frame.h"
 #include "url_model.h"
 #include "utf8_text.h"
 
@@ -21,29 +21,13 @@ namespace {
 
 constexpr int kLongestRandomArgument = 10 * 1024;
 
-// What a call of the frame shows: the result and the heap calls that made it.
-struct Observed {
-    BuiltResult result;
-    std::string heap_calls;
-};
-
-// The frame over step, with the argument and each work block ending right before an inaccessible
-// page, so that a read past the argument or a store past the block faults.
-Observed Observe(MethodStep step, const GuardedBytes& argument, int fail_at) {
-    FaultHeap heap{.fail_at = fail_at, .guard_pages = true};
-    InstallFaultHeap(&heap);
-    const BuiltResult result = RunFrame(step, argument.data, static_cast<int32_t>(argument.size));
-    RemoveFaultHeap();
-    return {result, DescribeHeapLog(heap.log)};
-}
-
 // Compares the two steps of a method on one argument, with the fail_at-th heap call failing
 // (0: none); returns how many heap calls the reference made.
 int ExpectSameAsReference(const MethodSteps& steps, const std::string& argument, int fail_at,
                           const std::string& label) {
     GuardedBytes guarded = MakeGuardedBytes(argument);
-    const Observed reference = Observe(steps.byte_step, guarded, fail_at);
-    const Observed handler = Observe(steps.run_step, guarded, fail_at);
+    const ObservedFrame reference = ObserveFrame(steps.byte_step, guarded, fail_at);
+    const ObservedFrame handler = ObserveFrame(steps.run_step, guarded, fail_at);
     FreeGuardedBytes(&guarded);
     EXPECT_EQ(handler.heap_calls, reference.heap_calls) << steps.name << " " << label;
     EXPECT_EQ(handler.result.from_null, reference.result.from_null) << steps.name << " " << label;
@@ -214,7 +198,7 @@ TEST(RunStep, MatchesThePlainStepWithEachBlockCaseInEveryLaneAndAcrossABlockBoun
 }
 
 // Each block path of both methods with its last block flush against the argument's end, which
-// Observe puts before an inaccessible page: a read one byte past it faults in every build.
+// ObserveFrame puts before an inaccessible page: a read one byte past it faults in every build.
 TEST(RunStep, ReadsNothingPastTheArgumentOnAnyBlockPathEndingFlushAgainstIt) {
     std::vector<std::pair<std::string, const MethodSteps*>> stretches = {
         {std::string(64, 'a'), &kEncodeSteps},
