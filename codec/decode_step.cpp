@@ -75,15 +75,23 @@ BlockStep DecodeEscapeRuns(const codec::BlockAt& at) {
 
 // A block with percent signs, through the kernel that its mask chooses where the input and the
 // room hold what that kernel needs, for the most that it outputs.
+static_assert(codec::kDecodeSparseNeeds.input_read >= codec::kDecodeSpacedNeeds.input_read &&
+                  codec::kDecodeSparseNeeds.output_most >= codec::kDecodeSpacedNeeds.output_most &&
+                  codec::kDecodeSparseNeeds.store_reach >= codec::kDecodeSpacedNeeds.store_reach,
+              "DecodeSparseBlock needs all that DecodeSpacedEscapes needs");
 BlockStep DecodeEscapes(const codec::BlockAt& at) {
     const auto fits = [&at](const codec::KernelNeeds& needs) {
         return Fits(needs, at, needs.output_most);
     };
     if (OpensEscapeRun(at)) return DecodeEscapeRuns(at);
-    const bool spaced = codec::AreSpacedEscapes(at.bits);
-    if (!fits(spaced ? codec::kDecodeSpacedNeeds : codec::kDecodeSparseNeeds)) return {0, 0};
+    // The needs of DecodeSpacedEscapes, which DecodeSparseBlock has too, and then the rest of
+    // DecodeSparseBlock's.
+    if (!fits(codec::kDecodeSpacedNeeds)) return {0, 0};
     const codec::Block escapes = codec::EscapeBytesAt(at.in);
-    if (spaced) return codec::DecodeSpacedEscapes(at.bytes, at.bits, escapes, at.out);
+    if (codec::AreSpacedEscapes(at.bits)) {
+        return codec::DecodeSpacedEscapes(at.bytes, at.bits, escapes, at.out);
+    }
+    if (!fits(codec::kDecodeSparseNeeds)) return {0, 0};
     return codec::DecodeSparseBlock(at.in, at.bits, escapes, at.out);
 }
 
