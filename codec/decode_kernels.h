@@ -29,12 +29,24 @@ inline Block HexDigitsToValues(Block digits) {
                        _mm_sub_epi8(folded, Splat(kLetterDigitOffset)));
 }
 
+// Each lane's value as a hex digit times 16, modulo 256: all that reaches an escape's byte from
+// its first digit. Only the value's low four bits count, and for u = c & kDigitFold they are
+// c's own below kFirstLetterDigit, and those of c + 9 above it, since 9 is -kLetterDigitOffset
+// modulo 16 and the bit that the fold clears is bit 5.
+inline Block HexDigitsToHighNibbles(Block digits) {
+    const Block folded = _mm_and_si128(digits, Splat(kDigitFold));
+    const Block below =
+        _mm_cmpeq_epi8(_mm_subs_epu8(folded, Splat(kFirstLetterDigit - 1)), _mm_setzero_si128());
+    const Block nibbles =
+        _mm_add_epi8(digits, _mm_andnot_si128(below, Splat((16 - kLetterDigitOffset % 16) % 16)));
+    return _mm_and_si128(_mm_slli_epi16(nibbles, 4), Splat(0xF0));
+}
+
 // Lane i: the byte of an escape whose percent sign is in[i] (EscapeByte of in[i + 1] and
 // in[i + 2]), whatever in[i] is. Reads in[1] to in[17].
 inline Block EscapeBytesAt(const unsigned char* in) {
-    const Block first = HexDigitsToValues(LoadBlock(in + 1));
-    const Block second = HexDigitsToValues(LoadBlock(in + 2));
-    return _mm_add_epi8(_mm_and_si128(_mm_slli_epi16(first, 4), Splat(0xF0)), second);
+    return _mm_add_epi8(HexDigitsToHighNibbles(LoadBlock(in + 1)),
+                        HexDigitsToValues(LoadBlock(in + 2)));
 }
 
 // The block kernels below take the block's escape bytes, EscapeBytesAt of the block, which their
@@ -127,36 +139,46 @@ inline BlockStep DecodeSpacedEscapes(Block block, unsigned percent, Block escape
             kBlockBytes - CountBits16(digit_bits & 0xFFFFu)};
 }
 
-// DecodeDenseBlock: up to 16 escapes in a row from in. It writes 16 bytes, of which it counts
-// those of the escapes before the first three-byte group that does not start with a percent sign;
-// its last load reaches 4 bytes past the 16 escapes.
-constexpr KernelNeeds kDecodeDenseNeeds = {3 * kPackedTriplesBytes + kBlockBytes, kBlockBytes, 0};
+// The escapes that DecodeDenseBlock takes at once, from 96 input bytes in six blocks.
+constexpr int32_t kDenseEscapes = 2 * kBlockBytes;
 
-// Each load holds four escapes, "%" Xk Yk, in bytes 0-11:
-//   load g         %  X0 Y0 %  X1 Y1 %  X2 Y2 %  X3 Y3 x  x  x  x     (escapes 4g to 4g + 3)
-//   SpreadTriples  %  X0 Y0 .  %  X1 Y1 .  %  X2 Y2 .  %  X3 Y3 .     (an escape a 32-bit lane)
-//   percent        FF .  .  .  FF .  .  .  ...                        (where byte 0 is "%")
-//   values >> 8    x0 y0 .  .  x1 y1 .  .  ...                        (the digits' values)
-//   x << 4 + y     b0 .  .  .  b1 .  .  .  ...                        (16-bit sum, masked)
-// The four groups' lanes pack, 32 bits to 16 to 8, into the 16 escape bytes, as the percent lanes
-// do into the 16 bits of which the leading ones count the escapes.
-inline BlockStep DecodeDenseBlock(const unsigned char* in, unsigned char* out) {
-    const Block low_byte = _mm_set1_epi32(0xFF);
-    Block bytes[4];
-    Block percent[4];
-    for (ptrdiff_t group = 0; group < 4; ++group) {
-        const Block lanes = SpreadTriples(LoadBlock(in + kPackedTriplesBytes * group));
-        percent[group] = _mm_and_si128(PercentSignLanes(lanes), low_byte);
-        const Block values = _mm_srli_epi32(HexDigitsToValues(lanes), 8);
-        bytes[group] = _mm_and_si128(
-            _mm_add_epi16(_mm_slli_epi16(values, 4), _mm_srli_epi16(values, 8)), low_byte);
+// Splits 96 bytes, six blocks, by their place modulo 3: blocks 0 and 1 get the bytes at places
+// 0, 3, 6, ..., 93, blocks 2 and 3 those at 1, 4, ..., 94, and blocks 4 and 5 those at 2, 5, ...,
+// 95, each in order. A round interleaves the first 48 bytes with the last 48, block j with block j
+// + 3, which moves the byte at place p below 95 to 2p mod 95. Five rounds move it to 32p mod 95,
+// and since 32 * 3 = 96 = 1 (mod 95), the byte at 3k + r goes to 32r + k. The first places:
+//   after round   place 0  1  2  3  4  5  6  7 ... holds byte
+//   1                   0 48  1 49  2 50  3 51
+//   2                   0 24 48 72  1 25 49 73
+//   3                   0 12 24 36 48 60 72 84
+//   4                   0  6 12 18 24 30 36 42
+//   5                   0  3  6  9 12 15 18 21      (places 32 on: 1 4 7 ..., 64 on: 2 5 8 ...)
+inline void SplitByThrees(Block blocks[6]) {
+    for (int round = 0; round < 5; ++round) {
+        const Block before[6] = {blocks[0], blocks[1], blocks[2], blocks[3], blocks[4], blocks[5]};
+        for (ptrdiff_t j = 0; j < 3; ++j) {
+            blocks[2 * j] = _mm_unpacklo_epi8(before[j], before[j + 3]);
+            blocks[2 * j + 1] = _mm_unpackhi_epi8(before[j], before[j + 3]);
+        }
     }
-    const auto pack = [](const Block* lanes) {
-        return _mm_packus_epi16(_mm_packs_epi32(lanes[0], lanes[1]),
-                                _mm_packs_epi32(lanes[2], lanes[3]));
-    };
-    StoreBlock(out, pack(bytes));
-    const int32_t escapes = std::countr_zero(LaneBits(pack(percent)) ^ 0x1FFFFu);
+}
+
+// DecodeDenseBlock: up to 32 escapes in a row from in. It reads 96 bytes and writes 32, of which
+// it counts those of the escapes before the first three-byte group that does not start with a
+// percent sign: the percent signs, first digits and second digits, split into blocks of their
+// own, go through one comparison and the digit rule 16 at a time.
+constexpr KernelNeeds kDecodeDenseNeeds = {3 * kDenseEscapes, kDenseEscapes, 0};
+
+inline BlockStep DecodeDenseBlock(const unsigned char* in, unsigned char* out) {
+    Block blocks[6];
+    for (ptrdiff_t j = 0; j < 6; ++j) blocks[j] = LoadBlock(in + kBlockBytes * j);
+    SplitByThrees(blocks);
+    const uint32_t percent = PercentSignBits(blocks[0]) | PercentSignBits(blocks[1]) << 16;
+    for (ptrdiff_t half = 0; half < 2; ++half) {
+        StoreBlock(out + kBlockBytes * half, _mm_add_epi8(HexDigitsToHighNibbles(blocks[2 + half]),
+                                                          HexDigitsToValues(blocks[4 + half])));
+    }
+    const int32_t escapes = std::countr_zero(~percent);
     return {3 * escapes, escapes};
 }
 

@@ -45,16 +45,16 @@ bool OpensEscapeRun(const codec::BlockAt& at) {
     const int32_t first = std::countr_zero(at.bits);
     if (first >= codec::kRunStarts) return false;
     const codec::RunGate& gate = codec::kRunGates[static_cast<size_t>(first)];
-    if ((at.bits & gate.here) != gate.here ||
-        !Fits(codec::kDecodeDenseNeeds, InputLeft(at) - first, RoomLeft(at) - first, kBlockBytes)) {
+    if ((at.bits & gate.here) != gate.here || !Fits(codec::kDecodeDenseNeeds, InputLeft(at) - first,
+                                                    RoomLeft(at) - first, codec::kDenseEscapes)) {
         return false;
     }
     const unsigned next = codec::PercentSignBits(codec::LoadBlock(at.in + kBlockBytes));
     return (next & gate.next) == gate.next;
 }
 
-// The plain bytes before the run, then its escapes, 16 at a time while they last and the input
-// and the room hold the next 16 (OpensEscapeRun tested the first 16).
+// The plain bytes before the run, then its escapes, 32 at a time while they last and the input
+// and the room hold the next 32 (OpensEscapeRun tested the first 32).
 BlockStep DecodeEscapeRuns(const codec::BlockAt& at) {
     const int32_t first = std::countr_zero(at.bits);
     codec::CopyBlock(at.out, at.in);
@@ -62,13 +62,13 @@ BlockStep DecodeEscapeRuns(const codec::BlockAt& at) {
     Advance(&run, {first, first});
     for (;;) {
         const BlockStep escapes = codec::DecodeDenseBlock(run.in, run.out);
-        if (escapes.appended < kBlockBytes) {
+        if (escapes.appended < codec::kDenseEscapes) {
             Advance(&run, escapes);
             break;
         }
-        // A whole run: the next starts 48 bytes on, so that its loads need not wait for the count.
-        Advance(&run, {3 * kBlockBytes, kBlockBytes});
-        if (!Fits(codec::kDecodeDenseNeeds, run, kBlockBytes)) break;
+        // A whole run: the next starts 96 bytes on, so that its loads need not wait for the count.
+        Advance(&run, {3 * codec::kDenseEscapes, codec::kDenseEscapes});
+        if (!Fits(codec::kDecodeDenseNeeds, run, codec::kDenseEscapes)) break;
     }
     return {static_cast<int32_t>(run.in - at.in), static_cast<int32_t>(run.out - at.out)};
 }

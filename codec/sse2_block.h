@@ -90,12 +90,10 @@ constexpr unsigned EveryNthBit(int first, int step, int count) {
     return bits;
 }
 
-// Masks of three-byte groups in each 64-bit half: its bytes 0-2, bytes 3-5 (a second group packed
-// after the first) and bytes 4-6 (a second group at the start of the half's second 32-bit lane);
-// and bytes 0-5 of the low half alone.
+// Masks of three-byte groups in each 64-bit half: its bytes 0-2, and bytes 3-5, a second group
+// packed after the first; and bytes 0-5 of the low half alone.
 inline Block FirstTriples() { return Splat64(0x0000000000FFFFFFull); }
 inline Block PackedSecondTriples() { return Splat64(0x0000FFFFFF000000ull); }
-inline Block SpreadSecondTriples() { return Splat64(0x00FFFFFF00000000ull); }
 inline Block LowSixBytes() { return _mm_set_epi64x(0, 0x0000FFFFFFFFFFFFll); }
 
 // The bytes of four three-byte groups packed together, as PackTriples packs them.
@@ -115,21 +113,6 @@ inline Block PackTriples(Block lanes) {
                      _mm_and_si128(_mm_srli_epi64(lanes, 8), PackedSecondTriples()));
     return _mm_or_si128(_mm_and_si128(halves, LowSixBytes()),
                         _mm_srli_si128(_mm_andnot_si128(LowSixBytes(), halves), 2));
-}
-
-// The inverse: the four three-byte groups of bytes 0-11, one at the start of each 32-bit lane,
-// with a zero after each; bytes 12-15 are not read.
-//   packed               a0 b0 c0 a1 b1 c1 a2 b2 | c2 a3 b3 c3 x  x  x  x
-//   bytes 6-15 << 2      .  .  .  .  .  .  b1 c1 | a2 b2 c2 a3 b3 c3 x  x
-//   halves               a0 b0 c0 a1 b1 c1 b1 c1 | a2 b2 c2 a3 b3 c3 x  x
-//   first groups         a0 b0 c0 .  .  .  .  .  | a2 b2 c2 .  .  .  .  .
-//   64-bit << 8, masked  .  .  .  .  a1 b1 c1 .  | .  .  .  .  a3 b3 c3 .
-//   lanes                a0 b0 c0 .  a1 b1 c1 .  | a2 b2 c2 .  a3 b3 c3 .
-inline Block SpreadTriples(Block packed) {
-    const Block halves = _mm_or_si128(_mm_and_si128(packed, LowSixBytes()),
-                                      _mm_andnot_si128(LowSixBytes(), _mm_slli_si128(packed, 2)));
-    return _mm_or_si128(_mm_and_si128(halves, FirstTriples()),
-                        _mm_and_si128(_mm_slli_epi64(halves, 8), SpreadSecondTriples()));
 }
 
 constexpr std::array<unsigned char, 256> BuildBitCounts() {

@@ -1,4 +1,4 @@
-// The SSE2 layer's shared parts against scalar twins: the shuffles of three-byte groups on every
+// The SSE2 layer's shared parts against scalar twins: the packing of three-byte groups on every
 // lane, the bit count on every mask, and the loop of plain blocks, which must stop at the first
 // block that is not plain and within the input and the room, with its output space and input
 // ending at an inaccessible page.
@@ -17,21 +17,15 @@ namespace {
 using codec::Block;
 using codec::kBlockBytes;
 
-// The scalar twins: group k of three bytes moves between bytes 3k to 3k + 2 and the start of
-// 32-bit lane k.
+// The scalar twin: group k of three bytes moves from the start of 32-bit lane k to bytes 3k to
+// 3k + 2.
 std::string PackedTriples(const std::string& lanes) {
     std::string packed(kBlockBytes, '\0');
     for (size_t k = 0; k < 4; ++k) packed.replace(3 * k, 3, lanes, 4 * k, 3);
     return packed;
 }
 
-std::string SpreadTriples(const std::string& packed) {
-    std::string lanes(kBlockBytes, '\0');
-    for (size_t k = 0; k < 4; ++k) lanes.replace(4 * k, 3, packed, 3 * k, 3);
-    return lanes;
-}
-
-TEST(Sse2Block, PackTriplesAndSpreadTriplesMoveEveryLaneLikeTheirScalarTwins) {
+TEST(Sse2Block, PackTriplesMovesEveryLaneLikeItsScalarTwin) {
     std::mt19937 random(3);
     std::string tagged(kBlockBytes, '\0');
     for (int lane = 0; lane < kBlockBytes; ++lane) {
@@ -41,7 +35,6 @@ TEST(Sse2Block, PackTriplesAndSpreadTriplesMoveEveryLaneLikeTheirScalarTwins) {
     for (int i = 0; i < 1000; ++i) blocks.push_back(Draw(AllByteValues(), kBlockBytes, &random));
     for (const std::string& bytes : blocks) {
         EXPECT_EQ(BytesOf(codec::PackTriples(BlockOf(bytes))), PackedTriples(bytes));
-        EXPECT_EQ(BytesOf(codec::SpreadTriples(BlockOf(bytes))), SpreadTriples(bytes));
     }
 }
 

@@ -124,10 +124,42 @@ TEST(DecodeKernels, DecodeSpacedEscapesMatchesTheByteStepForEveryMaskOfSpacedEsc
     EXPECT_GT(masks, 0);
 }
 
-TEST(DecodeKernels, DecodeEscapeRunCountsRunsOfEveryLengthAtEveryAlignment) {
+TEST(DecodeKernels, SplitByThreesPutsEveryByteInThePlaneOfItsPlaceModuloThree) {
+    std::string bytes(6 * kBlockBytes, '\0');
+    for (size_t place = 0; place < bytes.size(); ++place) bytes[place] = static_cast<char>(place);
+    codec::Block blocks[6];
+    for (size_t j = 0; j < 6; ++j) blocks[j] = BlockOf(bytes.substr(kBlockBytes * j));
+    codec::SplitByThrees(blocks);
+    std::string planes;
+    for (const codec::Block& block : blocks) planes += BytesOf(block);
+    for (size_t k = 0; k < 32; ++k) {
+        for (size_t r = 0; r < 3; ++r) {
+            ASSERT_EQ(static_cast<unsigned char>(planes[32 * r + k]), 3 * k + r)
+                << "place " << 32 * r + k;
+        }
+    }
+}
+
+TEST(DecodeKernels, HexDigitsToHighNibblesGivesSixteenTimesTheValueOfEveryByteInEveryLane) {
+    for (int b = 0; b < 256; ++b) {
+        for (int lane = 0; lane < kBlockBytes; ++lane) {
+            std::string bytes(kBlockBytes, 'A');
+            bytes[static_cast<size_t>(lane)] = static_cast<char>(b);
+            const std::string nibbles = BytesOf(codec::HexDigitsToHighNibbles(BlockOf(bytes)));
+            for (int i = 0; i < kBlockBytes; ++i) {
+                const auto byte = static_cast<unsigned char>(bytes[static_cast<size_t>(i)]);
+                ASSERT_EQ(static_cast<unsigned char>(nibbles[static_cast<size_t>(i)]),
+                          static_cast<unsigned char>(codec::HexDigitToValue(byte) << 4))
+                    << "byte " << b << " in lane " << lane;
+            }
+        }
+    }
+}
+
+TEST(DecodeKernels, DecodeDenseBlockCountsRunsOfEveryLengthAtEveryAlignment) {
     std::mt19937 random(47);
     const codec::KernelNeeds& needs = codec::kDecodeDenseNeeds;
-    for (int escapes = 0; escapes <= kBlockBytes; ++escapes) {
+    for (int escapes = 0; escapes <= codec::kDenseEscapes; ++escapes) {
         for (size_t offset = 0; offset < kBlockBytes; ++offset) {
             // escapes escapes, then a group that starts with no percent sign, from offset bytes
             // into the input, so that the loads meet every alignment.
@@ -136,7 +168,8 @@ TEST(DecodeKernels, DecodeEscapeRunCountsRunsOfEveryLengthAtEveryAlignment) {
                 run += '%';
                 run += Draw(AllByteValues(), 2, &random);
             }
-            run += Draw(kNotPercent, 1, &random);
+            if (run.size() < static_cast<size_t>(needs.input_read))
+                run += Draw(kNotPercent, 1, &random);
             run +=
                 Draw(AllByteValues(), static_cast<size_t>(needs.input_read) - run.size(), &random);
             const std::string input = std::string(offset, 'a') + run;

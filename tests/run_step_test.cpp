@@ -136,10 +136,14 @@ std::vector<BlockCase> BlockCases() {
         {"five escapes in a row among plain bytes", &kDecodeSteps, a, "b" + Repeat("%41", 5) + "c"},
         {"encoded bytes of every kind", &kDecodeSteps, a, model::Encode(EveryByteValue())},
     };
-    for (int length = 1; length <= 2 * 16 + 2; ++length) {
+    // Dense stretches to two blocks and a bit past; runs of escapes to two of the decoder's runs
+    // of 32 and a bit past.
+    for (int length = 1; length <= 2 * 32 + 2; ++length) {
         const std::string n = std::to_string(length);
-        cases.push_back({"a dense stretch of " + n + " escaped bytes", &kEncodeSteps, a,
-                         std::string(static_cast<size_t>(length), '\xE9')});
+        if (length <= 2 * 16 + 2) {
+            cases.push_back({"a dense stretch of " + n + " escaped bytes", &kEncodeSteps, a,
+                             std::string(static_cast<size_t>(length), '\xE9')});
+        }
         cases.push_back({"a run of " + n + " escapes", &kDecodeSteps, a, Repeat("%C3", length)});
     }
     return cases;
@@ -219,7 +223,7 @@ TEST(RunStep, ReadsNothingPastTheArgumentOnAnyBlockPathEndingFlushAgainstIt) {
         {Repeat("%41", 20) + "%", &kDecodeSteps},
         {model::Encode(sample::Utf8Sentences(64, 5)), &kDecodeSteps},
     };
-    for (int escapes = 1; escapes <= 40; ++escapes) {
+    for (int escapes = 1; escapes <= 2 * 32 + 16; ++escapes) {
         stretches.emplace_back(Repeat("%E9", escapes), &kDecodeSteps);
     }
     for (const auto& [stretch, steps] : stretches) {
@@ -242,7 +246,7 @@ TEST(RunStep, MatchesThePlainStepWhereADenseStretchEndsAroundAGrowth) {
         int output_bytes;  // of the stretch
     } cases[] = {
         {"escaped bytes", &kEncodeSteps, std::string(40, '\xE9'), 120},
-        {"escapes", &kDecodeSteps, Repeat("%E9", 40), 40},
+        {"escapes", &kDecodeSteps, Repeat("%E9", 80), 80},
         {"escaped bytes among plain ones", &kEncodeSteps, Repeat("a b", 30), 150},
         {"mostly escaped bytes", &kEncodeSteps,
          Repeat("\xE9\xE9"
