@@ -82,61 +82,96 @@ inline BlockStep DecodeSparseBlock(const unsigned char* in, unsigned percent, Bl
     return {written < kBlockBytes ? kBlockBytes : written, static_cast<int32_t>(out - start)};
 }
 
-// From this many escapes in a block, each at least three bytes after the last, so that each
-// percent sign starts an escape, DecodeSpacedEscapes pays.
-constexpr int32_t kSpacedEscapes = 3;
-
-// True when percent marks kSpacedEscapes or more percent signs, each at least three bytes after
-// the last.
-constexpr bool AreSpacedEscapes(unsigned percent) {
-    return (percent & ((percent << 1) | (percent << 2))) == 0 &&
-           CountBits16(percent) >= kSpacedEscapes;
+// True when a block whose percent signs percent marks, and whose lanes that carry marks (bit 0,
+// or bits 0 and 1) hold the digits of an escape of the block before, has no percent sign among its
+// own escapes' digits: then each percent sign outside carry starts an escape, which is the block
+// that DecodeMixedBlock takes.
+constexpr bool IsMixedBlock(unsigned percent, unsigned carry) {
+    const unsigned starts = percent & ~carry;
+    return (starts & ((starts << 1) | (starts << 2))) == 0;
 }
 
-// Moves each byte of bytes whose lane in shifts has the bit step down by step lanes.
-template <int step>
-Block ShiftMarked(Block bytes, Block shifts) {
-    const Block moving = EqualLanes(_mm_and_si128(shifts, Splat(step)), step);
+constexpr int kHalfLanes = 8;
+
+// In kHalfMoves, the bit of a lane that holds a digit.
+constexpr unsigned char kDigitLane = 0x80;
+
+// The moves that close up the kept bytes of a half block past its digits, for a mask of the digits
+// among its 8 lanes: in the byte of each lane, kDigitLane where the lane holds a digit, and bit k
+// (k = 0, 1, 2) where the byte that stands in that lane before move k goes 2^k lanes down in it.
+// A kept byte goes down by s, the count of digits before it, in three moves by the bits of s, the
+// lowest first. The moves never collide: two kept bytes i < j have j - i > s(j) - s(i), the digits
+// between them, and that holds as well for the parts of s moved so far, so after each move the
+// kept bytes stand in order in lanes of their own, and a moved byte lands only on a digit's lane,
+// cleared first, or on a lane that a moving byte has left.
+constexpr uint64_t HalfMovesOf(unsigned digits) {
+    uint64_t moves = 0;
+    int at[kHalfLanes] = {};
+    for (int lane = 0; lane < kHalfLanes; ++lane) {
+        at[lane] = lane;
+        if ((digits >> lane & 1u) != 0) moves |= uint64_t{kDigitLane} << (8 * lane);
+    }
+    for (int move = 0; move < 3; ++move) {
+        for (int lane = 0; lane < kHalfLanes; ++lane) {
+            const int down = std::popcount(digits & ((1u << lane) - 1));
+            if ((digits >> lane & 1u) != 0 || (down >> move & 1) == 0) continue;
+            moves |= uint64_t{1u << move} << (8 * at[lane]);
+            at[lane] -= 1 << move;
+        }
+    }
+    return moves;
+}
+
+constexpr std::array<uint64_t, 256> BuildHalfMoves() {
+    std::array<uint64_t, 256> table{};
+    for (unsigned digits = 0; digits < 256; ++digits) table[digits] = HalfMovesOf(digits);
+    return table;
+}
+
+// The moves of a half block for each mask of its digits (HalfMovesOf).
+inline constexpr std::array<uint64_t, 256> kHalfMoves = BuildHalfMoves();
+
+// Moves each byte of bytes whose lane in moves has bit move down by 2^move lanes within its half.
+template <int move>
+Block MoveWithinHalves(Block bytes, Block moves) {
+    const Block moving = EqualLanes(_mm_and_si128(moves, Splat(1 << move)), 1 << move);
     return _mm_or_si128(_mm_andnot_si128(moving, bytes),
-                        _mm_srli_si128(_mm_and_si128(moving, bytes), step));
+                        _mm_srli_epi64(_mm_and_si128(moving, bytes), 8 << move));
 }
 
-// DecodeSpacedEscapes: the block, whose spaced percent signs percent marks (AreSpacedEscapes).
-// Every kept byte, a plain byte or an escape's byte in its percent sign's lane, moves down past
-// the digits before it in one block, written with one store; the last escape's digits may reach
-// two bytes into the next block. An example, with "." for a zero lane:
-//   block          a  %  4  1  b  c  %  4  2  d  e  f  g  h  i  j
-//   bytes          a  A  .  .  b  c  B  .  .  d  e  f  g  h  i  j    escape bytes, digits zeroed
-//   shifts         .  .  .  .  2  2  2  .  .  4  4  4  4  4  4  4    twice the percent signs before
-//   moved by 2     a  A  b  c  B  .  .  .  .  d  e  f  g  h  i  j
-//   moved by 4     a  A  b  c  B  d  e  f  g  h  i  j  .  .  .  .    (then by 8: none here)
-// The moves never collide: shifts only grow along the block, and two kept bytes i < j have
-// j - i > s(j) - s(i), the digits between them, so after each of the three moves, by the low
-// bits of the shifts first, the kept bytes stand in order in lanes of their own, and a moved byte
-// lands only on a zeroed lane.
-// It reads the block and the two bytes after it, and its one store writes a block.
-constexpr KernelNeeds kDecodeSpacedNeeds = {kBlockBytes + 2, kBlockBytes, 0};
+// DecodeMixedBlock: a block that IsMixedBlock admits, with its escape bytes (EscapeBytesAt), after
+// carry, and 16 input bytes from the block before, so that no load waits for a block's result.
+// Each kept byte, a plain byte or an escape's byte in its percent sign's lane, moves down past
+// the digits before it within its half (kHalfMoves, looked up by the half's digits), and each half
+// goes out in one 8-byte store, the high half where the low half's output ends. It consumes the
+// block but its carried digits, and the digits of its last escape that lie in the next block,
+// whose lanes *carry then marks: 0, bit 0, or bits 0 and 1.
+constexpr KernelNeeds kDecodeMixedNeeds = {kBlockBytes + 2, kBlockBytes, 0};
 
-inline BlockStep DecodeSpacedEscapes(Block block, unsigned percent, Block escapes,
-                                     unsigned char* out) {
+inline BlockStep DecodeMixedBlock(Block block, unsigned percent, Block escapes, unsigned* carry,
+                                  unsigned char* out) {
+    const unsigned starts = percent & ~*carry;
+    const unsigned digits = (starts << 1) | (starts << 2) | *carry;
+    const unsigned low_digits = digits & 0xFFu;
+    const unsigned high_digits = digits >> kHalfLanes & 0xFFu;
+    const Block moves = _mm_unpacklo_epi64(
+        _mm_loadl_epi64(reinterpret_cast<const Block*>(&kHalfMoves[low_digits])),
+        _mm_loadl_epi64(reinterpret_cast<const Block*>(&kHalfMoves[high_digits])));
+    const Block digit_lanes = _mm_cmplt_epi8(moves, _mm_setzero_si128());
     const Block percent_lanes = PercentSignLanes(block);
-    const Block digits =
-        _mm_or_si128(_mm_slli_si128(percent_lanes, 1), _mm_slli_si128(percent_lanes, 2));
-    Block bytes = _mm_or_si128(KeepLanes(percent_lanes, escapes),
-                               _mm_andnot_si128(_mm_or_si128(percent_lanes, digits), block));
-    Block shifts = _mm_slli_si128(_mm_and_si128(percent_lanes, Splat(2)), 1);
-    shifts = _mm_add_epi8(shifts, _mm_slli_si128(shifts, 1));
-    shifts = _mm_add_epi8(shifts, _mm_slli_si128(shifts, 2));
-    shifts = _mm_add_epi8(shifts, _mm_slli_si128(shifts, 4));
-    shifts = _mm_andnot_si128(digits, _mm_add_epi8(shifts, _mm_slli_si128(shifts, 8)));
-    bytes = ShiftMarked<2>(bytes, shifts);
-    shifts = ShiftMarked<2>(shifts, shifts);
-    bytes = ShiftMarked<4>(bytes, shifts);
-    shifts = ShiftMarked<4>(shifts, shifts);
-    StoreBlock(out, ShiftMarked<8>(bytes, shifts));
-    const unsigned digit_bits = (percent << 1) | (percent << 2);
-    return {kBlockBytes + CountBits16(digit_bits >> kBlockBytes),
-            kBlockBytes - CountBits16(digit_bits & 0xFFFFu)};
+    Block bytes = _mm_or_si128(KeepLanes(_mm_andnot_si128(digit_lanes, percent_lanes), escapes),
+                               _mm_andnot_si128(_mm_or_si128(percent_lanes, digit_lanes), block));
+    bytes = MoveWithinHalves<0>(bytes, moves);
+    bytes = MoveWithinHalves<1>(bytes, moves);
+    bytes = MoveWithinHalves<2>(bytes, moves);
+    const int32_t low = kHalfLanes - kBitCounts[low_digits];
+    const int32_t high = kHalfLanes - kBitCounts[high_digits];
+    _mm_storel_epi64(reinterpret_cast<Block*>(out), bytes);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(out + low), _mm_castsi128_ps(bytes));
+    const unsigned spill = digits >> kBlockBytes;
+    const BlockStep step = {kBlockBytes - CountBits16(*carry) + CountBits16(spill), low + high};
+    *carry = spill;
+    return step;
 }
 
 // The escapes that DecodeDenseBlock takes at once, from 96 input bytes in six blocks.

@@ -37,19 +37,28 @@ bool DecodeOneStep(const unsigned char* input, int32_t input_length, int32_t* po
     return true;
 }
 
+// True when a block whose percent signs percent marks may open a run of escapes: the run gate's
+// test on the block itself, which OpensEscapeRun completes.
+bool MayOpenEscapeRun(unsigned percent) {
+    const int32_t first = std::countr_zero(percent);
+    return first < codec::kRunStarts &&
+           (percent & codec::kRunGates[static_cast<size_t>(first)].here) ==
+               codec::kRunGates[static_cast<size_t>(first)].here;
+}
+
 // True when the block's first escapes are a run that DecodeDenseBlock takes (the run gate of
 // decode_kernels.h), and the input and the room hold what it needs from the run's start.
 static_assert(codec::kDecodeDenseNeeds.input_read >= 2 * kBlockBytes,
               "the gate's load of the next block lies within what the run reads");
 bool OpensEscapeRun(const codec::BlockAt& at) {
+    if (!MayOpenEscapeRun(at.bits)) return false;
     const int32_t first = std::countr_zero(at.bits);
-    if (first >= codec::kRunStarts) return false;
-    const codec::RunGate& gate = codec::kRunGates[static_cast<size_t>(first)];
-    if ((at.bits & gate.here) != gate.here || !Fits(codec::kDecodeDenseNeeds, InputLeft(at) - first,
-                                                    RoomLeft(at) - first, codec::kDenseEscapes)) {
+    if (!Fits(codec::kDecodeDenseNeeds, InputLeft(at) - first, RoomLeft(at) - first,
+              codec::kDenseEscapes)) {
         return false;
     }
     const unsigned next = codec::PercentSignBits(codec::LoadBlock(at.in + kBlockBytes));
+    const codec::RunGate& gate = codec::kRunGates[static_cast<size_t>(first)];
     return (next & gate.next) == gate.next;
 }
 
@@ -73,26 +82,62 @@ BlockStep DecodeEscapeRuns(const codec::BlockAt& at) {
     return {static_cast<int32_t>(run.in - at.in), static_cast<int32_t>(run.out - at.out)};
 }
 
+// Mixed blocks (IsMixedBlock) from at, 16 input bytes apart, each passing the digits of its last
+// escape that lie in the next on to it, while the input and the room hold them; a plain block
+// among them goes out in one store. Stops before a block that is no mixed block, and, where no
+// digits are carried into it, before a second plain block in a row, the driver's plain stretch,
+// and before a block that may open a run of escapes; returns what it did, up to the end of the
+// last escape.
+BlockStep DecodeMixedBlocks(const codec::BlockAt& at) {
+    const auto fits = [](const codec::BlockAt& block) {
+        return Fits(codec::kDecodeMixedNeeds, block, codec::kDecodeMixedNeeds.output_most);
+    };
+    const auto load_next = [](codec::BlockAt* block) {
+        block->bytes = codec::LoadBlock(block->in);
+        block->bits = codec::PercentSignBits(block->bytes);
+    };
+    codec::BlockAt run = at;
+    unsigned carry = 0;
+    for (;;) {
+        const BlockStep step = codec::DecodeMixedBlock(
+            run.bytes, run.bits, codec::EscapeBytesAt(run.in), &carry, run.out);
+        Advance(&run, {kBlockBytes, step.appended});
+        if (!fits(run)) break;
+        load_next(&run);
+        if (carry == 0 && run.bits == 0) {
+            codec::StoreBlock(run.out, run.bytes);
+            Advance(&run, {kBlockBytes, kBlockBytes});
+            if (!fits(run)) break;
+            load_next(&run);
+            if (run.bits == 0) break;
+        }
+        if (!codec::IsMixedBlock(run.bits, carry) || (carry == 0 && MayOpenEscapeRun(run.bits))) {
+            break;
+        }
+    }
+    return {static_cast<int32_t>(run.in - at.in) + codec::CountBits16(carry),
+            static_cast<int32_t>(run.out - at.out)};
+}
+
 // A block with percent signs, through the kernel that its mask chooses where the input and the
-// room hold what that kernel needs, for the most that it outputs.
-static_assert(codec::kDecodeSparseNeeds.input_read >= codec::kDecodeSpacedNeeds.input_read &&
-                  codec::kDecodeSparseNeeds.output_most >= codec::kDecodeSpacedNeeds.output_most &&
-                  codec::kDecodeSparseNeeds.store_reach >= codec::kDecodeSpacedNeeds.store_reach,
-              "DecodeSparseBlock needs all that DecodeSpacedEscapes needs");
+// room hold what that kernel needs, for the most that it outputs: a run of escapes, mixed blocks,
+// or, where a percent sign stands among an escape's digits, the sparse kernel.
+static_assert(codec::kDecodeSparseNeeds.input_read >= codec::kDecodeMixedNeeds.input_read &&
+                  codec::kDecodeSparseNeeds.output_most >= codec::kDecodeMixedNeeds.output_most &&
+                  codec::kDecodeSparseNeeds.store_reach >= codec::kDecodeMixedNeeds.store_reach,
+              "DecodeSparseBlock needs all that DecodeMixedBlock needs");
+
 BlockStep DecodeEscapes(const codec::BlockAt& at) {
     const auto fits = [&at](const codec::KernelNeeds& needs) {
         return Fits(needs, at, needs.output_most);
     };
     if (OpensEscapeRun(at)) return DecodeEscapeRuns(at);
-    // The needs of DecodeSpacedEscapes, which DecodeSparseBlock has too, and then the rest of
+    // The needs of DecodeMixedBlock, which DecodeSparseBlock has too, and then the rest of
     // DecodeSparseBlock's.
-    if (!fits(codec::kDecodeSpacedNeeds)) return {0, 0};
-    const codec::Block escapes = codec::EscapeBytesAt(at.in);
-    if (codec::AreSpacedEscapes(at.bits)) {
-        return codec::DecodeSpacedEscapes(at.bytes, at.bits, escapes, at.out);
-    }
+    if (!fits(codec::kDecodeMixedNeeds)) return {0, 0};
+    if (codec::IsMixedBlock(at.bits, 0)) return DecodeMixedBlocks(at);
     if (!fits(codec::kDecodeSparseNeeds)) return {0, 0};
-    return codec::DecodeSparseBlock(at.in, at.bits, escapes, at.out);
+    return codec::DecodeSparseBlock(at.in, at.bits, codec::EscapeBytesAt(at.in), at.out);
 }
 
 }  // namespace

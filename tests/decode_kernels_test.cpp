@@ -1,7 +1,8 @@
 // URLCharDecode's SSE2 kernels against their scalar twins, each on its own: the block mask and the
-// digit rule on every byte value in every lane, escape bytes on every pair of digits, each block
-// kernel against the byte step on every mask it takes, with its input and output space ending at
-// an inaccessible page, and the run gate on runs of every length.
+// digit rule on every byte value in every lane, escape bytes on every pair of digits, the split by
+// threes on every place, each block kernel against the byte step on every mask it takes (after
+// every carry where it takes one), with its input and output space ending at an inaccessible page,
+// and the run gate on runs of every length.
 #include "../codec/decode_kernels.h"
 
 #include <gtest/gtest.h>
@@ -102,26 +103,42 @@ TEST(DecodeKernels, DecodeSparseBlockMatchesTheByteStepForEveryMaskOfPercentSign
     }
 }
 
-TEST(DecodeKernels, DecodeSpacedEscapesMatchesTheByteStepForEveryMaskOfSpacedEscapes) {
+// The bytes before a block that make its carry lanes the digits of their escape: "%" and a digit
+// for carry 1, "%" alone for carry 3.
+std::string EscapeCarriedInto(unsigned carry) { return carry == 0 ? "" : carry == 1 ? "%4" : "%"; }
+
+TEST(DecodeKernels, DecodeMixedBlockMatchesTheByteStepForEveryMaskItTakesAfterEachCarry) {
     std::mt19937 random(43);
-    const auto kernel = [](const unsigned char* in, unsigned char* out) {
-        const Block block = codec::LoadBlock(in);
-        return codec::DecodeSpacedEscapes(block, codec::PercentSignBits(block),
-                                          codec::EscapeBytesAt(in), out);
-    };
-    const codec::KernelNeeds& needs = codec::kDecodeSpacedNeeds;
-    int masks = 0;
-    for (unsigned mask = 1; mask < 0x10000u; ++mask) {
-        if (!codec::AreSpacedEscapes(mask)) continue;
-        ++masks;
-        for (int fill = 0; fill < 4; ++fill) {
+    const codec::KernelNeeds& needs = codec::kDecodeMixedNeeds;
+    for (const unsigned carry : {0u, 1u, 3u}) {
+        for (unsigned mask = 0; mask < 0x10000u; ++mask) {
+            if (!codec::IsMixedBlock(mask, carry)) continue;
             const std::string input =
                 BlockWithPercentSigns(mask, static_cast<size_t>(needs.input_read), &random);
-            ExpectSameAsByteStep(needs, kernel, input, "mask " + std::to_string(mask));
+            // The byte step over the escape carried in, then the tokens that start in the block.
+            const std::string before = EscapeCarriedInto(carry);
+            // The bytes of the escape carried in: its percent sign and its digits, before the
+            // block and in it.
+            const int32_t carried_escape = carry == 0 ? 0 : 3;
+            const TwinRun twin = ByteStepsThrough(
+                DecodeByteStep, before + input, static_cast<int32_t>(before.size()) + kBlockBytes);
+            const std::string expected = carry == 0 ? twin.output : twin.output.substr(1);
+            unsigned carry_out = carry;
+            const auto kernel = [&carry_out](const unsigned char* in, unsigned char* out) {
+                const Block block = codec::LoadBlock(in);
+                return codec::DecodeMixedBlock(block, codec::PercentSignBits(block),
+                                               codec::EscapeBytesAt(in), &carry_out, out);
+            };
+            const KernelRun run = RunGuarded(input, RoomFor(needs, needs.output_most), kernel);
+            const std::string label =
+                "mask " + std::to_string(mask) + " after carry " + std::to_string(carry);
+            const int32_t spill = twin.consumed - static_cast<int32_t>(before.size()) - kBlockBytes;
+            EXPECT_EQ(run.step.consumed, twin.consumed - carried_escape) << label;
+            EXPECT_EQ(carry_out, (1u << spill) - 1) << label;
+            EXPECT_EQ(run.output, expected) << label;
+            if (HasFailure()) return;
         }
-        if (HasFailure()) return;
     }
-    EXPECT_GT(masks, 0);
 }
 
 TEST(DecodeKernels, SplitByThreesPutsEveryByteInThePlaneOfItsPlaceModuloThree) {
