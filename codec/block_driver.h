@@ -74,7 +74,8 @@ inline void Advance(BlockAt* at, BlockStep step) {
 typedef unsigned (*BlockBits)(Block block);
 
 // A method's path for a block that is not plain: what the kernel that it chooses did, or {0, 0}
-// when the room or the input left cannot hold what that kernel needs.
+// when the room or the input left cannot hold what that kernel needs, or no kernel takes the
+// block; the byte step then takes the next 16 bytes.
 typedef BlockStep (*EscapePath)(const BlockAt& at);
 
 // Copies whole blocks from in to out while they are plain, by block_bits, and limit holds them;

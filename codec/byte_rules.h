@@ -1,7 +1,7 @@
 // The byte rules of both methods, each written once: the 73 bytes that encoding copies, the
 // upper-case hex digits that it writes, and the digit rule by which decoding reads any byte as a
-// hex digit, with the tables built from them. The byte steps look bytes up in the tables; the
-// SSE2 kernels apply the same rules 16 bytes at a time, from the same constants.
+// hex digit, with the table of each byte's encoding built from them. The byte steps apply them a
+// byte at a time; the SSE2 kernels 16 bytes at a time, from the same constants.
 #pragma once
 
 #include <array>
@@ -73,15 +73,6 @@ constexpr std::array<EncodedByte, 256> BuildEncodedBytes() {
 
 // Every byte's output when encoded: itself, or "%" and its two upper-case hex digits.
 inline constexpr std::array<EncodedByte, 256> kEncodedBytes = BuildEncodedBytes();
-
-constexpr std::array<unsigned char, 256> BuildHexDigitValues() {
-    std::array<unsigned char, 256> table{};
-    for (int c = 0; c < 256; ++c) table[static_cast<size_t>(c)] = HexDigitToValue(c);
-    return table;
-}
-
-// Every byte's value as a hex digit, by the digit rule.
-inline constexpr std::array<unsigned char, 256> kHexDigitValues = BuildHexDigitValues();
 
 constexpr int CountUnreservedBytes() {
     int count = 0;

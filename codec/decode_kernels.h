@@ -49,39 +49,6 @@ inline Block EscapeBytesAt(const unsigned char* in) {
                         HexDigitsToValues(LoadBlock(in + 2)));
 }
 
-// The block kernels below take the block's escape bytes, EscapeBytesAt of the block, which their
-// needs count in.
-
-// DecodeSparseBlock: a block whose percent signs percent marks, at least one. The plain bytes
-// before each escape go out in one block store, loaded where they start, and the escape's byte
-// after them; a percent sign among an escape's digits starts no escape. Its last escape may end up
-// to two bytes into the next block, so it consumes 16 to 18 bytes. Its loads start at byte 15 at
-// the latest. A store of the plain bytes after an escape starts where they go and writes a block:
-// at output byte 13 at the latest, after 12 plain bytes and an escape at byte 12, so its stores
-// end 13 bytes past the most it outputs.
-constexpr KernelNeeds kDecodeSparseNeeds = {2 * kBlockBytes - 1, kBlockBytes, 13};
-
-inline BlockStep DecodeSparseBlock(const unsigned char* in, unsigned percent, Block escapes,
-                                   unsigned char* out) {
-    unsigned char* const start = out;
-    int32_t written = 0;  // input bytes of the block already decoded
-    alignas(16) unsigned char escape_bytes[kBlockBytes];
-    StoreBlock(escape_bytes, escapes);
-    do {
-        const int32_t at = std::countr_zero(percent);
-        percent &= ~(7u << at);  // the escape's digits start no escape
-        CopyBlock(out, in + written);
-        out += at - written;
-        *out++ = escape_bytes[at];
-        written = at + 3;
-    } while (percent != 0);
-    if (written < kBlockBytes) {
-        CopyBlock(out, in + written);
-        out += kBlockBytes - written;
-    }
-    return {written < kBlockBytes ? kBlockBytes : written, static_cast<int32_t>(out - start)};
-}
-
 // True when a block whose percent signs percent marks, and whose lanes that carry marks (bit 0,
 // or bits 0 and 1) hold the digits of an escape of the block before, has no percent sign among its
 // own escapes' digits: then each percent sign outside carry starts an escape, which is the block
@@ -231,16 +198,19 @@ struct RunGate {
     unsigned next;
 };
 
-constexpr std::array<RunGate, kRunStarts> BuildRunGates() {
-    std::array<RunGate, kRunStarts> gates{};
+constexpr std::array<RunGate, kRunStarts + 1> BuildRunGates() {
+    std::array<RunGate, kRunStarts + 1> gates{};
     for (int first = 0; first < kRunStarts; ++first) {
         gates[static_cast<size_t>(first)] = {EveryNthBit(first, 3, kRunGateEscapes),
                                              EveryNthBit(first - kBlockBytes, 3, kRunGateEscapes)};
     }
+    gates[kRunStarts] = {~0u, ~0u};
     return gates;
 }
 
-// The run gate of each lane where a run may start.
-inline constexpr std::array<RunGate, kRunStarts> kRunGates = BuildRunGates();
+// The run gate of each lane where a run may start, and at kRunStarts, for a run that starts later
+// or no percent sign at all, one that no block passes: a lookup at the lesser of the first
+// percent sign's lane and kRunStarts needs no branch.
+inline constexpr std::array<RunGate, kRunStarts + 1> kRunGates = BuildRunGates();
 
 }  // namespace codec

@@ -1,5 +1,6 @@
 // URLCharDecode's steps: the byte step, which turns each escape into its byte and validates
 // nothing, and the run step, which decodes whole blocks where the room allows.
+#include <algorithm>
 #include <bit>
 
 #include "block_driver.h"
@@ -32,18 +33,16 @@ bool DecodeOneStep(const unsigned char* input, int32_t input_length, int32_t* po
         return false;
     }
     const unsigned char second = input[(*position)++];
-    Append(output, static_cast<unsigned char>((codec::kHexDigitValues[first] << 4) +
-                                              codec::kHexDigitValues[second]));
+    Append(output, codec::EscapeByte(first, second));
     return true;
 }
 
 // True when a block whose percent signs percent marks may open a run of escapes: the run gate's
 // test on the block itself, which OpensEscapeRun completes.
 bool MayOpenEscapeRun(unsigned percent) {
-    const int32_t first = std::countr_zero(percent);
-    return first < codec::kRunStarts &&
-           (percent & codec::kRunGates[static_cast<size_t>(first)].here) ==
-               codec::kRunGates[static_cast<size_t>(first)].here;
+    const int first = std::min(std::countr_zero(percent), codec::kRunStarts);
+    const unsigned here = codec::kRunGates[static_cast<size_t>(first)].here;
+    return (percent & here) == here;
 }
 
 // True when the block's first escapes are a run that DecodeDenseBlock takes (the run gate of
@@ -83,32 +82,33 @@ BlockStep DecodeEscapeRuns(const codec::BlockAt& at) {
 }
 
 // Mixed blocks (IsMixedBlock) from at, 16 input bytes apart, each passing the digits of its last
-// escape that lie in the next on to it, while the input and the room hold them; a plain block
-// among them goes out in one store. Stops before a block that is no mixed block, and, where no
-// digits are carried into it, before a second plain block in a row, the driver's plain stretch,
-// and before a block that may open a run of escapes; returns what it did, up to the end of the
-// last escape.
+// escape that lie in the next on to it, as many as the input and the room hold, counted at the
+// start for a block's most output; a plain block among them goes out in one store. Stops before a
+// block that is no mixed block, and, where no digits are carried into it, before a second plain
+// block in a row, the driver's plain stretch, and before a block that may open a run of escapes;
+// returns what it did, up to the end of the last escape.
 BlockStep DecodeMixedBlocks(const codec::BlockAt& at) {
-    const auto fits = [](const codec::BlockAt& block) {
-        return Fits(codec::kDecodeMixedNeeds, block, codec::kDecodeMixedNeeds.output_most);
-    };
-    const auto load_next = [](codec::BlockAt* block) {
-        block->bytes = codec::LoadBlock(block->in);
-        block->bits = codec::PercentSignBits(block->bytes);
-    };
+    const codec::KernelNeeds& needs = codec::kDecodeMixedNeeds;
+    // The blocks after the first, which the caller found to fit.
+    int32_t blocks = std::min((InputLeft(at) - needs.input_read) / kBlockBytes,
+                              (RoomLeft(at) - needs.output_most) / needs.output_most);
     codec::BlockAt run = at;
+    const auto load_next = [&run]() {
+        run.bytes = codec::LoadBlock(run.in);
+        run.bits = codec::PercentSignBits(run.bytes);
+    };
     unsigned carry = 0;
     for (;;) {
         const BlockStep step = codec::DecodeMixedBlock(
             run.bytes, run.bits, codec::EscapeBytesAt(run.in), &carry, run.out);
         Advance(&run, {kBlockBytes, step.appended});
-        if (!fits(run)) break;
-        load_next(&run);
-        if (carry == 0 && run.bits == 0) {
+        if (blocks-- == 0) break;
+        load_next();
+        if ((run.bits | carry) == 0) {
             codec::StoreBlock(run.out, run.bytes);
             Advance(&run, {kBlockBytes, kBlockBytes});
-            if (!fits(run)) break;
-            load_next(&run);
+            if (blocks-- == 0) break;
+            load_next();
             if (run.bits == 0) break;
         }
         if (!codec::IsMixedBlock(run.bits, carry) || (carry == 0 && MayOpenEscapeRun(run.bits))) {
@@ -120,24 +120,16 @@ BlockStep DecodeMixedBlocks(const codec::BlockAt& at) {
 }
 
 // A block with percent signs, through the kernel that its mask chooses where the input and the
-// room hold what that kernel needs, for the most that it outputs: a run of escapes, mixed blocks,
-// or, where a percent sign stands among an escape's digits, the sparse kernel.
-static_assert(codec::kDecodeSparseNeeds.input_read >= codec::kDecodeMixedNeeds.input_read &&
-                  codec::kDecodeSparseNeeds.output_most >= codec::kDecodeMixedNeeds.output_most &&
-                  codec::kDecodeSparseNeeds.store_reach >= codec::kDecodeMixedNeeds.store_reach,
-              "DecodeSparseBlock needs all that DecodeMixedBlock needs");
-
+// room hold what that kernel needs, for the most that it outputs: a run of escapes, or mixed
+// blocks. A block with a percent sign among an escape's digits, which text hardly ever holds, is
+// left to the byte step.
 BlockStep DecodeEscapes(const codec::BlockAt& at) {
-    const auto fits = [&at](const codec::KernelNeeds& needs) {
-        return Fits(needs, at, needs.output_most);
-    };
     if (OpensEscapeRun(at)) return DecodeEscapeRuns(at);
-    // The needs of DecodeMixedBlock, which DecodeSparseBlock has too, and then the rest of
-    // DecodeSparseBlock's.
-    if (!fits(codec::kDecodeMixedNeeds)) return {0, 0};
-    if (codec::IsMixedBlock(at.bits, 0)) return DecodeMixedBlocks(at);
-    if (!fits(codec::kDecodeSparseNeeds)) return {0, 0};
-    return codec::DecodeSparseBlock(at.in, at.bits, codec::EscapeBytesAt(at.in), at.out);
+    if (!codec::IsMixedBlock(at.bits, 0) ||
+        !Fits(codec::kDecodeMixedNeeds, at, codec::kDecodeMixedNeeds.output_most)) {
+        return {0, 0};
+    }
+    return DecodeMixedBlocks(at);
 }
 
 }  // namespace

@@ -2,22 +2,27 @@
 // only x86-specific code is this file, block_driver.h and the two kernel headers.
 //
 // How the run steps use it. A run step works through its input in 16-byte blocks wherever the
-// room before the frame's next growth holds a block's exact output and the reach of its stores
+// room before the frame's next growth holds a block's output and the reach of its stores
 // (block_driver.h), so that no byte needs a growth test of its own and every byte step that the
-// block stands for would have run. A block loop loads a block, takes its mask (escaped bytes when
-// encoding, percent signs when decoding) and chooses a path from the mask alone:
-// - plain blocks, nothing to change: copied in a loop of their own while they last;
-// - a few escapes in a block (up to six escaped bytes; percent signs that start escapes where
-//   they stand): the plain bytes between them go out in block stores, each escape's output
-//   after them (EncodeSparseBlock, DecodeSparseBlock);
-// - escapes spaced apart when decoding (three or more, each three or more bytes after the last):
-//   every byte and escape byte moved to its place in one block (DecodeSpacedEscapes);
-// - dense stretches (every byte escaped, or "%XX" after "%XX"): 16 input bytes to 48 bytes of
-//   "%XX", or 16 escapes to their 16 bytes, with SSE2 arithmetic (EncodeDenseBlock,
-//   DecodeDenseBlock);
-// - any other block when encoding: one table entry a byte (EncodeMixedBlock).
-// Then it tests the room and the input left against the chosen kernel's needs. When they fall
-// short, near a growth or the input's end, the encoder falls back to EncodeMixedBlock, whose
+// block stands for would have run:
+// - a plain stretch, blocks with nothing to change, goes out first in a loop of its own, two
+//   blocks a pass; the block that ends it, and its mask (escaped bytes when encoding, percent
+//   signs when decoding), go to the method's block loop, which chooses a path from the mask;
+// - encoding, a block with a few escaped bytes (up to six): the plain bytes between them in block
+//   stores, each escaped byte's "%XX" after them (EncodeSparseBlock);
+// - encoding, a block whose first six or more bytes are escaped: all 16 bytes to 48 bytes of
+//   "%XX" with SSE2 arithmetic, and the stretch counted (EncodeDenseBlock);
+// - encoding, any other block: one table entry a byte (EncodeMixedBlock);
+// - decoding, a run of ten escapes or more: 32 escapes at a time, their 96 bytes split into
+//   percent signs, first and second digits, and the digit rule applied to whole blocks
+//   (DecodeDenseBlock);
+// - decoding, escapes among plain bytes: blocks 16 input bytes apart, the digits that spill into
+//   the next block carried to it, every escape's byte worked out in its lane and each half block
+//   closed up past its digits in three moves from a table (DecodeMixedBlock); a block with a
+//   percent sign among an escape's digits goes to the byte step;
+// - plain blocks among escapes go out in one store each.
+// The block loop tests the room and the input left against the chosen kernel's needs. When they
+// fall short, near a growth or the input's end, the encoder falls back to EncodeMixedBlock, whose
 // stores stay within the headroom, and otherwise the loop ends: the byte step runs one byte or
 // escape at a time up to the growth, and the blocks go on after it.
 //

@@ -88,21 +88,6 @@ std::string BlockWithPercentSigns(unsigned mask, size_t size, std::mt19937* rand
     return input;
 }
 
-TEST(DecodeKernels, DecodeSparseBlockMatchesTheByteStepForEveryMaskOfPercentSigns) {
-    std::mt19937 random(41);
-    const auto kernel = [](const unsigned char* in, unsigned char* out) {
-        return codec::DecodeSparseBlock(in, codec::PercentSignBits(codec::LoadBlock(in)),
-                                        codec::EscapeBytesAt(in), out);
-    };
-    const codec::KernelNeeds& needs = codec::kDecodeSparseNeeds;
-    for (unsigned mask = 1; mask < 0x10000u; ++mask) {
-        const std::string input =
-            BlockWithPercentSigns(mask, static_cast<size_t>(needs.input_read), &random);
-        ExpectSameAsByteStep(needs, kernel, input, "mask " + std::to_string(mask));
-        if (HasFailure()) return;
-    }
-}
-
 // The bytes before a block that make its carry lanes the digits of their escape: "%" and a digit
 // for carry 1, "%" alone for carry 3.
 std::string EscapeCarriedInto(unsigned carry) { return carry == 0 ? "" : carry == 1 ? "%4" : "%"; }
