@@ -74,17 +74,17 @@ inline BlockStep EncodeSparseBlock(const unsigned char* in, Block block, unsigne
                                    unsigned char* out) {
     unsigned char* const start = out;
     StoreBlock(out, block);
-    int32_t written = 0;  // input bytes of the block already encoded
+    const unsigned char* plain = in;  // the first input byte not yet encoded
     for (;;) {
-        const int32_t at = std::countr_zero(escaped);
-        out = PutEscapedByte(out + (at - written), in[at]);
-        written = at + 1;
+        const unsigned char* const at = in + std::countr_zero(escaped);
+        out = PutEscapedByte(out + (at - plain), *at);
+        plain = at + 1;
         escaped &= escaped - 1;
         if (escaped == 0) break;
-        CopyBlock(out, in + written);
+        CopyBlock(out, plain);
     }
-    CopyBlock(out, in + written);
-    return {kBlockBytes, static_cast<int32_t>(out - start) + kBlockBytes - written};
+    CopyBlock(out, plain);
+    return {kBlockBytes, static_cast<int32_t>(out - start + (in + kBlockBytes - plain))};
 }
 
 // EncodeDenseBlock: any block, its 16 bytes each written as "%XX", 48 bytes whose last store
