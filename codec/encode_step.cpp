@@ -36,6 +36,35 @@ constexpr EncodePath EncodePathOf(unsigned escaped) {
 // The output of a block whose escaped bytes escaped marks: 16 bytes and 2 more for each.
 int32_t ExactOutput(unsigned escaped) { return kBlockBytes + 2 * codec::CountBits16(escaped); }
 
+// Sparse blocks (EncodeSparseBlock) from at, which fits, and the plain blocks among them in one
+// store each, while the input and the room hold them; stops before a block of any other kind and
+// before a second plain block in a row, the driver's plain stretch. Returns what it did.
+BlockStep EncodeSparseBlocks(const codec::BlockAt& at) {
+    codec::BlockAt run = at;
+    const auto load_next = [&run]() {
+        run.bytes = codec::LoadBlock(run.in);
+        run.bits = codec::EscapedByteBits(run.bytes);
+    };
+    for (;;) {
+        Advance(&run, codec::EncodeSparseBlock(run.in, run.bytes, run.bits, run.out));
+        if (InputLeft(run) < kBlockBytes) break;
+        load_next();
+        if (run.bits == 0) {
+            if (RoomLeft(run) < kBlockBytes) break;
+            codec::StoreBlock(run.out, run.bytes);
+            Advance(&run, {kBlockBytes, kBlockBytes});
+            if (InputLeft(run) < kBlockBytes) break;
+            load_next();
+            if (run.bits == 0) break;
+        }
+        if (EncodePathOf(run.bits) != kSparsePath ||
+            !Fits(codec::kEncodeSparseNeeds, run, ExactOutput(run.bits))) {
+            break;
+        }
+    }
+    return {static_cast<int32_t>(run.in - at.in), static_cast<int32_t>(run.out - at.out)};
+}
+
 // A block with escaped bytes: through the kernel that its mask chooses where the input and the
 // room hold what that kernel needs, else through EncodeMixedBlock where the room holds the
 // block's exact output. A block of escaped bytes alone
@@ -47,9 +76,8 @@ BlockStep EncodeEscapes(const codec::BlockAt& at) {
     const EncodePath path = EncodePathOf(at.bits);
     switch (path) {
         case kSparsePath:
-            if (fits(codec::kEncodeSparseNeeds, ExactOutput(at.bits))) {
-                return codec::EncodeSparseBlock(at.in, at.bytes, at.bits, at.out);
-            }
+            if (fits(codec::kEncodeSparseNeeds, ExactOutput(at.bits)))
+                return EncodeSparseBlocks(at);
             break;
         case kEscapedPath:
         case kDensePath:
