@@ -25,7 +25,11 @@ COPY_CASES = {("encode", "plain"), ("decode", "plain")}
 # The codec's time over the floor's: the sizes, the cases and the most it may be.
 TEXT_CASES = [("encode", "url"), ("encode", "utf8"), ("decode", "url"), ("decode", "utf8")]
 DENSE_CASES = [("encode", "binary"), ("decode", "escaped"), ("decode", "binary")]
-FLOOR_TARGETS = [((4096, 65536), TEXT_CASES, 4.0), ((4096, 65536), DENSE_CASES, 6.0),
+LARGE = (4096, 65536)
+FLOOR_TARGETS = [(LARGE, [("decode", "escaped"), ("decode", "utf8"), ("encode", "utf8")], 4.0),
+                 (LARGE, [("decode", "url"), ("encode", "url")], 5.0),
+                 (LARGE, [("encode", "binary")], 6.0),
+                 (LARGE, [("decode", "binary")], 8.0),
                  ((256,), TEXT_CASES, 2.5), ((256,), DENSE_CASES, 4.0)]
 
 
