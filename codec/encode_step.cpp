@@ -76,8 +76,9 @@ BlockStep EncodeEscapes(const codec::BlockAt& at) {
     const EncodePath path = EncodePathOf(at.bits);
     switch (path) {
         case kSparsePath:
-            if (fits(codec::kEncodeSparseNeeds, ExactOutput(at.bits)))
+            if (fits(codec::kEncodeSparseNeeds, ExactOutput(at.bits))) {
                 return EncodeSparseBlocks(at);
+            }
             break;
         case kEscapedPath:
         case kDensePath:

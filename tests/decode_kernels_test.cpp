@@ -127,7 +127,7 @@ TEST(DecodeKernels, DecodeMixedBlockMatchesTheByteStepForEveryMaskItTakesAfterEa
 }
 
 TEST(DecodeKernels, SplitByThreesPutsEveryByteInThePlaneOfItsPlaceModuloThree) {
-    std::string bytes(6 * kBlockBytes, '\0');
+    std::string bytes(6 * static_cast<size_t>(kBlockBytes), '\0');
     for (size_t place = 0; place < bytes.size(); ++place) bytes[place] = static_cast<char>(place);
     codec::Block blocks[6];
     for (size_t j = 0; j < 6; ++j) blocks[j] = BlockOf(bytes.substr(kBlockBytes * j));
@@ -170,8 +170,9 @@ TEST(DecodeKernels, DecodeDenseBlockCountsRunsOfEveryLengthAtEveryAlignment) {
                 run += '%';
                 run += Draw(AllByteValues(), 2, &random);
             }
-            if (run.size() < static_cast<size_t>(needs.input_read))
+            if (run.size() < static_cast<size_t>(needs.input_read)) {
                 run += Draw(kNotPercent, 1, &random);
+            }
             run +=
                 Draw(AllByteValues(), static_cast<size_t>(needs.input_read) - run.size(), &random);
             const std::string input = std::string(offset, 'a') + run;
