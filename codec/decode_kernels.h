@@ -60,30 +60,24 @@ constexpr bool IsMixedBlock(unsigned percent, unsigned carry) {
 
 constexpr int kHalfLanes = 8;
 
-// In kHalfMoves, the bit of a lane that holds a digit.
-constexpr unsigned char kDigitLane = 0x80;
-
 // The moves that close up the kept bytes of a half block past its digits, for a mask of the digits
-// among its 8 lanes: in the byte of each lane, kDigitLane where the lane holds a digit, and bit k
-// (k = 0, 1, 2) where the byte that stands in that lane before move k goes 2^k lanes down in it.
-// A kept byte goes down by s, the count of digits before it, in three moves by the bits of s, the
-// lowest first. The moves never collide: two kept bytes i < j have j - i > s(j) - s(i), the digits
-// between them, and that holds as well for the parts of s moved so far, so after each move the
-// kept bytes stand in order in lanes of their own, and a moved byte lands only on a digit's lane,
-// cleared first, or on a lane that a moving byte has left.
+// among its 8 lanes: in the byte of each lane, bit k (k = 0, 1, 2) where move k brings a byte
+// into that lane from 2^k lanes up. A kept byte goes down by s, the count of digits before it, in
+// three moves by the bits of s, the lowest first. The moves never collide: two kept bytes i < j
+// have j - i > s(j) - s(i), the digits between them, and that holds as well for the parts of s
+// moved so far, so after each move the kept bytes stand in order in lanes of their own, the first
+// ones from lane 0 once all three are done. A lane that a byte leaves and none enters keeps a
+// copy, and the digits stay where no byte enters: both lie past the kept bytes at the end.
 constexpr uint64_t HalfMovesOf(unsigned digits) {
     uint64_t moves = 0;
     int at[kHalfLanes] = {};
-    for (int lane = 0; lane < kHalfLanes; ++lane) {
-        at[lane] = lane;
-        if ((digits >> lane & 1u) != 0) moves |= uint64_t{kDigitLane} << (8 * lane);
-    }
+    for (int lane = 0; lane < kHalfLanes; ++lane) at[lane] = lane;
     for (int move = 0; move < 3; ++move) {
         for (int lane = 0; lane < kHalfLanes; ++lane) {
             const int down = std::popcount(digits & ((1u << lane) - 1));
             if ((digits >> lane & 1u) != 0 || (down >> move & 1) == 0) continue;
-            moves |= uint64_t{1u << move} << (8 * at[lane]);
             at[lane] -= 1 << move;
+            moves |= uint64_t{1u << move} << (8 * at[lane]);
         }
     }
     return moves;
@@ -98,16 +92,16 @@ constexpr std::array<uint64_t, 256> BuildHalfMoves() {
 // The moves of a half block for each mask of its digits (HalfMovesOf).
 inline constexpr std::array<uint64_t, 256> kHalfMoves = BuildHalfMoves();
 
-// Moves each byte of bytes whose lane in moves has bit move down by 2^move lanes within its half.
+// Brings into each lane of bytes whose byte in moves has bit move the byte 2^move lanes up in its
+// half.
 template <int move>
 Block MoveWithinHalves(Block bytes, Block moves) {
-    const Block moving = EqualLanes(_mm_and_si128(moves, Splat(1 << move)), 1 << move);
-    return _mm_or_si128(_mm_andnot_si128(moving, bytes),
-                        _mm_srli_epi64(_mm_and_si128(moving, bytes), 8 << move));
+    const Block entered = EqualLanes(_mm_and_si128(moves, Splat(1 << move)), 1 << move);
+    return SelectLanes(entered, _mm_srli_epi64(bytes, 8 << move), bytes);
 }
 
-// DecodeMixedBlock: a block that IsMixedBlock admits, with its escape bytes (EscapeBytesAt), after
-// carry, and 16 input bytes from the block before, so that no load waits for a block's result.
+// DecodeMixedBlock: a block that IsMixedBlock admits, with its percent signs as lanes and as bits
+// and its escape bytes (EscapeBytesAt), after carry, and 16 input bytes from the block before, so that no load waits for a block's result.
 // Each kept byte, a plain byte or an escape's byte in its percent sign's lane, moves down past
 // the digits before it within its half (kHalfMoves, looked up by the half's digits), and each half
 // goes out in one 8-byte store, the high half where the low half's output ends. It consumes the
@@ -115,8 +109,8 @@ Block MoveWithinHalves(Block bytes, Block moves) {
 // whose lanes *carry then marks: 0, bit 0, or bits 0 and 1.
 constexpr KernelNeeds kDecodeMixedNeeds = {kBlockBytes + 2, kBlockBytes, 0};
 
-inline BlockStep DecodeMixedBlock(Block block, unsigned percent, Block escapes, unsigned* carry,
-                                  unsigned char* out) {
+inline BlockStep DecodeMixedBlock(Block block, Block percent_lanes, unsigned percent,
+                                  Block escapes, unsigned* carry, unsigned char* out) {
     const unsigned starts = percent & ~*carry;
     const unsigned digits = (starts << 1) | (starts << 2) | *carry;
     const unsigned low_digits = digits & 0xFFu;
@@ -124,10 +118,7 @@ inline BlockStep DecodeMixedBlock(Block block, unsigned percent, Block escapes, 
     const Block moves = _mm_unpacklo_epi64(
         _mm_loadl_epi64(reinterpret_cast<const Block*>(&kHalfMoves[low_digits])),
         _mm_loadl_epi64(reinterpret_cast<const Block*>(&kHalfMoves[high_digits])));
-    const Block digit_lanes = _mm_cmplt_epi8(moves, _mm_setzero_si128());
-    const Block percent_lanes = PercentSignLanes(block);
-    Block bytes = _mm_or_si128(KeepLanes(_mm_andnot_si128(digit_lanes, percent_lanes), escapes),
-                               _mm_andnot_si128(_mm_or_si128(percent_lanes, digit_lanes), block));
+    Block bytes = SelectLanes(percent_lanes, escapes, block);
     bytes = MoveWithinHalves<0>(bytes, moves);
     bytes = MoveWithinHalves<1>(bytes, moves);
     bytes = MoveWithinHalves<2>(bytes, moves);

@@ -40,7 +40,8 @@ bool DecodeOneStep(const unsigned char* input, int32_t input_length, int32_t* po
 // True when a block whose percent signs percent marks may open a run of escapes: the run gate's
 // test on the block itself, which OpensEscapeRun completes.
 bool MayOpenEscapeRun(unsigned percent) {
-    const int first = std::min(std::countr_zero(percent), codec::kRunStarts);
+    // The lesser of the first percent sign's lane and kRunStarts.
+    const int first = std::countr_zero(percent | 1u << codec::kRunStarts);
     const unsigned here = codec::kRunGates[static_cast<size_t>(first)].here;
     return (percent & here) == here;
 }
@@ -93,14 +94,20 @@ BlockStep DecodeMixedBlocks(const codec::BlockAt& at) {
     int32_t blocks = std::min((InputLeft(at) - needs.input_read) / kBlockBytes,
                               (RoomLeft(at) - needs.output_most) / needs.output_most);
     codec::BlockAt run = at;
-    const auto load_next = [&run]() {
+    codec::Block lanes = codec::PercentSignLanes(run.bytes);
+    const auto load_next = [&run, &lanes]() {
         run.bytes = codec::LoadBlock(run.in);
-        run.bits = codec::PercentSignBits(run.bytes);
+        lanes = codec::PercentSignLanes(run.bytes);
+        run.bits = codec::LaneBits(lanes);
     };
     unsigned carry = 0;
-    for (;;) {
-        const BlockStep step = codec::DecodeMixedBlock(
-            run.bytes, run.bits, codec::EscapeBytesAt(run.in), &carry, run.out);
+    for (bool first = true;; first = false) {
+        if (!first &&
+            (!codec::IsMixedBlock(run.bits, carry) || (carry == 0 && MayOpenEscapeRun(run.bits)))) {
+            break;
+        }
+        const BlockStep step = codec::DecodeMixedBlock(run.bytes, lanes, run.bits,
+                                                       codec::EscapeBytesAt(run.in), &carry, run.out);
         Advance(&run, {kBlockBytes, step.appended});
         if (blocks-- == 0) break;
         load_next();
@@ -110,9 +117,6 @@ BlockStep DecodeMixedBlocks(const codec::BlockAt& at) {
             if (blocks-- == 0) break;
             load_next();
             if (run.bits == 0) break;
-        }
-        if (!codec::IsMixedBlock(run.bits, carry) || (carry == 0 && MayOpenEscapeRun(run.bits))) {
-            break;
         }
     }
     return {static_cast<int32_t>(run.in - at.in) + codec::CountBits16(carry),
