@@ -37,8 +37,9 @@ constexpr EncodePath EncodePathOf(unsigned escaped) {
 int32_t ExactOutput(unsigned escaped) { return kBlockBytes + 2 * codec::CountBits16(escaped); }
 
 // Sparse blocks (EncodeSparseBlock) from at, which fits, and the plain blocks among them in one
-// store each, while the input and the room hold them; stops before a block of any other kind and
-// before a second plain block in a row, the driver's plain stretch. Returns what it did.
+// store each, while the input and the room hold them, the room tested for a sparse block's most
+// output; stops before a block of any other kind and before a second plain block in a row, the
+// driver's plain stretch. Returns what it did.
 BlockStep EncodeSparseBlocks(const codec::BlockAt& at) {
     codec::BlockAt run = at;
     const auto load_next = [&run]() {
@@ -58,7 +59,7 @@ BlockStep EncodeSparseBlocks(const codec::BlockAt& at) {
             if (run.bits == 0) break;
         }
         if (EncodePathOf(run.bits) != kSparsePath ||
-            !Fits(codec::kEncodeSparseNeeds, run, ExactOutput(run.bits))) {
+            !Fits(codec::kEncodeSparseNeeds, run, codec::kEncodeSparseNeeds.output_most)) {
             break;
         }
     }
