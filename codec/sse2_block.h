@@ -75,9 +75,6 @@ inline Block InRangeLanes(Block bytes, int low, int high) {
     return _mm_cmplt_epi8(_mm_add_epi8(bytes, Splat(0x80 - low)), Splat(0x80 + high - low + 1));
 }
 
-// Each lane's byte where lanes is all ones, else 0.
-inline Block KeepLanes(Block lanes, Block bytes) { return _mm_and_si128(lanes, bytes); }
-
 // Each lane from when_set where lanes is all ones, else from when_clear.
 inline Block SelectLanes(Block lanes, Block when_set, Block when_clear) {
     return _mm_or_si128(_mm_and_si128(lanes, when_set), _mm_andnot_si128(lanes, when_clear));
