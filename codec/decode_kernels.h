@@ -101,12 +101,13 @@ Block MoveWithinHalves(Block bytes, Block moves) {
 }
 
 // DecodeMixedBlock: a block that IsMixedBlock admits, with its percent signs as lanes and as bits
-// and its escape bytes (EscapeBytesAt), after carry, and 16 input bytes from the block before, so that no load waits for a block's result.
-// Each kept byte, a plain byte or an escape's byte in its percent sign's lane, moves down past
-// the digits before it within its half (kHalfMoves, looked up by the half's digits), and each half
-// goes out in one 8-byte store, the high half where the low half's output ends. It consumes the
-// block but its carried digits, and the digits of its last escape that lie in the next block,
-// whose lanes *carry then marks: 0, bit 0, or bits 0 and 1.
+// and its escape bytes (EscapeBytesAt), after carry, and 16 input bytes from the block before, so
+// that no load waits for a block's result. Each kept byte, a plain byte or an escape's byte in its
+// percent sign's lane, moves down past the digits before it within its half (kHalfMoves, looked
+// up by the half's digits), and each half goes out in one 8-byte store, the high half where the
+// low half's output ends. It consumes the block but its carried digits, and the digits of its
+// last escape that lie in the next block, whose lanes *carry then marks: 0, bit 0, or bits 0
+// and 1.
 constexpr KernelNeeds kDecodeMixedNeeds = {kBlockBytes + 2, kBlockBytes, 0};
 
 inline BlockStep DecodeMixedBlock(Block block, Block percent_lanes, unsigned percent,
