@@ -110,8 +110,8 @@ Block MoveWithinHalves(Block bytes, Block moves) {
 // and 1.
 constexpr KernelNeeds kDecodeMixedNeeds = {kBlockBytes + 2, kBlockBytes, 0};
 
-inline BlockStep DecodeMixedBlock(Block block, Block percent_lanes, unsigned percent,
-                                  Block escapes, unsigned* carry, unsigned char* out) {
+inline BlockStep DecodeMixedBlock(Block block, Block percent_lanes, unsigned percent, Block escapes,
+                                  unsigned* carry, unsigned char* out) {
     const unsigned starts = percent & ~*carry;
     const unsigned digits = (starts << 1) | (starts << 2) | *carry;
     const unsigned low_digits = digits & 0xFFu;

@@ -106,8 +106,8 @@ BlockStep DecodeMixedBlocks(const codec::BlockAt& at) {
             (!codec::IsMixedBlock(run.bits, carry) || (carry == 0 && MayOpenEscapeRun(run.bits)))) {
             break;
         }
-        const BlockStep step = codec::DecodeMixedBlock(run.bytes, lanes, run.bits,
-                                                       codec::EscapeBytesAt(run.in), &carry, run.out);
+        const BlockStep step = codec::DecodeMixedBlock(
+            run.bytes, lanes, run.bits, codec::EscapeBytesAt(run.in), &carry, run.out);
         Advance(&run, {kBlockBytes, step.appended});
         if (blocks-- == 0) break;
         load_next();

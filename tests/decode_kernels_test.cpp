@@ -111,7 +111,8 @@ TEST(DecodeKernels, DecodeMixedBlockMatchesTheByteStepForEveryMaskItTakesAfterEa
             unsigned carry_out = carry;
             const auto kernel = [&carry_out](const unsigned char* in, unsigned char* out) {
                 const Block block = codec::LoadBlock(in);
-                return codec::DecodeMixedBlock(block, codec::PercentSignLanes(block), codec::PercentSignBits(block),
+                return codec::DecodeMixedBlock(block, codec::PercentSignLanes(block),
+                                               codec::PercentSignBits(block),
                                                codec::EscapeBytesAt(in), &carry_out, out);
             };
             const KernelRun run = RunGuarded(input, RoomFor(needs, needs.output_most), kernel);
