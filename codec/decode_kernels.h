@@ -61,8 +61,8 @@ constexpr bool IsMixedBlock(unsigned percent, unsigned carry) {
 constexpr int kHalfLanes = 8;
 
 // The moves that close up the kept bytes of a half block past its digits, for a mask of the digits
-// among its 8 lanes: in the byte of each lane, bit k (k = 0, 1, 2) where move k brings a byte
-// into that lane from 2^k lanes up. A kept byte goes down by s, the count of digits before it, in
+// among its 8 lanes: in the byte of each lane, bit 7 - k (k = 0, 1, 2) where move k brings a
+// byte into that lane from 2^k lanes up. A kept byte goes down by s, the count of digits before it, in
 // three moves by the bits of s, the lowest first. The moves never collide: two kept bytes i < j
 // have j - i > s(j) - s(i), the digits between them, and that holds as well for the parts of s
 // moved so far, so after each move the kept bytes stand in order in lanes of their own, the first
@@ -77,7 +77,7 @@ constexpr uint64_t HalfMovesOf(unsigned digits) {
             const int down = std::popcount(digits & ((1u << lane) - 1));
             if ((digits >> lane & 1u) != 0 || (down >> move & 1) == 0) continue;
             at[lane] -= 1 << move;
-            moves |= uint64_t{1u << move} << (8 * at[lane]);
+            moves |= uint64_t{0x80u >> move} << (8 * at[lane]);
         }
     }
     return moves;
@@ -92,11 +92,12 @@ constexpr std::array<uint64_t, 256> BuildHalfMoves() {
 // The moves of a half block for each mask of its digits (HalfMovesOf).
 inline constexpr std::array<uint64_t, 256> kHalfMoves = BuildHalfMoves();
 
-// Brings into each lane of bytes whose byte in moves has bit move the byte 2^move lanes up in its
-// half.
+// Brings into each lane of bytes whose byte in moves has bit 7 - move the byte 2^move lanes up in
+// its half, and moves the next move's bits to bit 7.
 template <int move>
-Block MoveWithinHalves(Block bytes, Block moves) {
-    const Block entered = EqualLanes(_mm_and_si128(moves, Splat(1 << move)), 1 << move);
+Block MoveWithinHalves(Block bytes, Block* moves) {
+    const Block entered = _mm_cmplt_epi8(*moves, _mm_setzero_si128());
+    *moves = _mm_add_epi8(*moves, *moves);
     return SelectLanes(entered, _mm_srli_epi64(bytes, 8 << move), bytes);
 }
 
@@ -116,13 +117,13 @@ inline BlockStep DecodeMixedBlock(Block block, Block percent_lanes, unsigned per
     const unsigned digits = (starts << 1) | (starts << 2) | *carry;
     const unsigned low_digits = digits & 0xFFu;
     const unsigned high_digits = digits >> kHalfLanes & 0xFFu;
-    const Block moves = _mm_unpacklo_epi64(
+    Block moves = _mm_unpacklo_epi64(
         _mm_loadl_epi64(reinterpret_cast<const Block*>(&kHalfMoves[low_digits])),
         _mm_loadl_epi64(reinterpret_cast<const Block*>(&kHalfMoves[high_digits])));
     Block bytes = SelectLanes(percent_lanes, escapes, block);
-    bytes = MoveWithinHalves<0>(bytes, moves);
-    bytes = MoveWithinHalves<1>(bytes, moves);
-    bytes = MoveWithinHalves<2>(bytes, moves);
+    bytes = MoveWithinHalves<0>(bytes, &moves);
+    bytes = MoveWithinHalves<1>(bytes, &moves);
+    bytes = MoveWithinHalves<2>(bytes, &moves);
     const int32_t low = kHalfLanes - kBitCounts[low_digits];
     const int32_t high = kHalfLanes - kBitCounts[high_digits];
     _mm_storel_epi64(reinterpret_cast<Block*>(out), bytes);
