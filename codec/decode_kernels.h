@@ -61,8 +61,8 @@ constexpr bool IsMixedBlock(unsigned percent, unsigned carry) {
 constexpr int kHalfLanes = 8;
 
 // The moves that close up the kept bytes of a half block past its digits, for a mask of the digits
-// among its 8 lanes: in the byte of each lane, bit 7 - k (k = 0, 1, 2) where move k brings a
-// byte into that lane from 2^k lanes up. A kept byte goes down by s, the count of digits before it, in
+// among its 8 lanes: in the byte of each lane, bit 7 - k (k = 0, 1, 2) where move k brings a byte
+// into that lane from 2^k lanes up. A kept byte goes down by s, the count of digits before it, in
 // three moves by the bits of s, the lowest first. The moves never collide: two kept bytes i < j
 // have j - i > s(j) - s(i), the digits between them, and that holds as well for the parts of s
 // moved so far, so after each move the kept bytes stand in order in lanes of their own, the first
