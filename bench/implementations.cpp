@@ -162,16 +162,18 @@ size_t Floor(const std::string& a, size_t output_length) {
 
 }  // namespace
 
+// In the order in which each case's benchmarks run: the codec first, then what its targets
+// compare it with, the reference and the floor, so that those runs follow each other closely.
 const Implementation kImplementations[] = {
     {"codec", CodecEncode, CodecDecode},
     {"reference", ReferenceEncode, ReferenceDecode},
+    {"floor", Floor, Floor},
     {"curl", CurlEncode, CurlDecode},
     {"boost", BoostEncode, BoostDecode},
 #if defined(HAVE_URIPARSER)
     {"uriparser", UriparserEncode, UriparserDecode},
 #endif
     {"memcpy", CopyBytes, CopyBytes},
-    {"floor", Floor, Floor},
 };
 const int kImplementationCount = sizeof kImplementations / sizeof kImplementations[0];
 
