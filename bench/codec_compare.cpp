@@ -41,11 +41,11 @@ struct Options {
 };
 
 // Loads the module of NAME=MODULE; false with a message when it cannot.
-bool LoadBuild(const char* spec, std::vector<Build>* builds) {
-    const char* equals = std::strchr(spec, '=');
-    if (equals == nullptr || equals == spec || equals[1] == '\0') {
-        std::fprintf(stderr, "codec_compare: --codec takes NAME=MODULE, not '%s'\n%s", spec,
-                     kUsage);
+bool LoadBuild(const char* name_and_module, std::vector<Build>* builds) {
+    const char* equals = std::strchr(name_and_module, '=');
+    if (equals == nullptr || equals == name_and_module || equals[1] == '\0') {
+        std::fprintf(stderr, "codec_compare: --codec takes NAME=MODULE, not '%s'\n%s",
+                     name_and_module, kUsage);
         return false;
     }
     void* module = dlopen(equals + 1, RTLD_NOW | RTLD_LOCAL);
@@ -60,7 +60,7 @@ bool LoadBuild(const char* spec, std::vector<Build>* builds) {
                      equals + 1);
         return false;
     }
-    builds->push_back({std::string(spec, equals), encode, decode});
+    builds->push_back({std::string(name_and_module, equals), encode, decode});
     return true;
 }
 

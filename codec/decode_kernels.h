@@ -20,12 +20,16 @@ inline Block PercentSignLanes(Block block) { return EqualLanes(block, '%'); }
 // Bit i set when byte i of block is a percent sign.
 inline unsigned PercentSignBits(Block block) { return LaneBits(PercentSignLanes(block)); }
 
+// The lanes whose folded byte (c & kDigitFold) lies below kFirstLetterDigit, which the digit rule
+// reads as a decimal digit.
+inline Block DecimalDigitLanes(Block folded) {
+    return _mm_cmpeq_epi8(_mm_subs_epu8(folded, Splat(kFirstLetterDigit - 1)), _mm_setzero_si128());
+}
+
 // Each lane's value as a hex digit (HexDigitToValue), by the digit rule.
 inline Block HexDigitsToValues(Block digits) {
     const Block folded = _mm_and_si128(digits, Splat(kDigitFold));
-    const Block below =
-        _mm_cmpeq_epi8(_mm_subs_epu8(folded, Splat(kFirstLetterDigit - 1)), _mm_setzero_si128());
-    return SelectLanes(below, _mm_and_si128(folded, Splat(0x0F)),
+    return SelectLanes(DecimalDigitLanes(folded), _mm_and_si128(folded, Splat(0x0F)),
                        _mm_sub_epi8(folded, Splat(kLetterDigitOffset)));
 }
 
@@ -34,19 +38,21 @@ inline Block HexDigitsToValues(Block digits) {
 // c's own below kFirstLetterDigit, and those of c + 9 above it, since 9 is -kLetterDigitOffset
 // modulo 16 and the bit that the fold clears is bit 5.
 inline Block HexDigitsToHighNibbles(Block digits) {
-    const Block folded = _mm_and_si128(digits, Splat(kDigitFold));
-    const Block below =
-        _mm_cmpeq_epi8(_mm_subs_epu8(folded, Splat(kFirstLetterDigit - 1)), _mm_setzero_si128());
+    const Block decimal = DecimalDigitLanes(_mm_and_si128(digits, Splat(kDigitFold)));
     const Block nibbles =
-        _mm_add_epi8(digits, _mm_andnot_si128(below, Splat((16 - kLetterDigitOffset % 16) % 16)));
+        _mm_add_epi8(digits, _mm_andnot_si128(decimal, Splat((16 - kLetterDigitOffset % 16) % 16)));
     return _mm_and_si128(_mm_slli_epi16(nibbles, 4), Splat(0xF0));
+}
+
+// Lane i: EscapeByte of first[i] and second[i].
+inline Block EscapeBytesOf(Block first, Block second) {
+    return _mm_add_epi8(HexDigitsToHighNibbles(first), HexDigitsToValues(second));
 }
 
 // Lane i: the byte of an escape whose percent sign is in[i] (EscapeByte of in[i + 1] and
 // in[i + 2]), whatever in[i] is. Reads in[1] to in[17].
 inline Block EscapeBytesAt(const unsigned char* in) {
-    return _mm_add_epi8(HexDigitsToHighNibbles(LoadBlock(in + 1)),
-                        HexDigitsToValues(LoadBlock(in + 2)));
+    return EscapeBytesOf(LoadBlock(in + 1), LoadBlock(in + 2));
 }
 
 // True when a block whose percent signs percent marks, and whose lanes that carry marks (bit 0,
@@ -170,8 +176,7 @@ inline BlockStep DecodeDenseBlock(const unsigned char* in, unsigned char* out) {
     SplitByThrees(blocks);
     const uint32_t percent = PercentSignBits(blocks[0]) | PercentSignBits(blocks[1]) << 16;
     for (ptrdiff_t half = 0; half < 2; ++half) {
-        StoreBlock(out + kBlockBytes * half, _mm_add_epi8(HexDigitsToHighNibbles(blocks[2 + half]),
-                                                          HexDigitsToValues(blocks[4 + half])));
+        StoreBlock(out + kBlockBytes * half, EscapeBytesOf(blocks[2 + half], blocks[4 + half]));
     }
     const int32_t escapes = std::countr_zero(~percent);
     return {3 * escapes, escapes};

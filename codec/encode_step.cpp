@@ -68,8 +68,8 @@ BlockStep EncodeSparseBlocks(const codec::BlockAt& at) {
 
 // A block with escaped bytes: through the kernel that its mask chooses where the input and the
 // room hold what that kernel needs, else through EncodeMixedBlock where the room holds the
-// block's exact output. A block of escaped bytes alone
-// counts all 16 without waiting for the mask, so that the next block's loads need not wait.
+// block's exact output. A block of escaped bytes alone counts all 16 without waiting for the
+// mask, so that the next block's loads need not wait.
 BlockStep EncodeEscapes(const codec::BlockAt& at) {
     const auto fits = [&at](const codec::KernelNeeds& needs, int32_t output) {
         return Fits(needs, at, output);
