@@ -1,7 +1,7 @@
 # Fails unless the built plugin file shows exactly its contract in its headers: the one entry
 # under its two names, and nothing imported but malloc, realloc and free. A Windows DLL must
 # also have no entry point and no TLS directory, no start-up, unwind or debug sections,
-# relocations with DYNAMIC_BASE and NX_COMPAT, and its version resource (checked when WINDRES is
+# relocations with DYNAMIC_BASE, NX_COMPAT and NO_SEH, and its version resource (checked when WINDRES is
 # given); and since nothing runs its static constructors, the objects it is linked from
 # (OBJECTS, separated by "|") must have none.
 # cmake -DOBJDUMP=... -DLIBRARY=... -DCHECK_IMPORTS=ON|OFF [-DOBJECTS=...] [-DWINDRES=...
@@ -58,9 +58,12 @@ function(read_pe)
     fault("has no base relocations")
   endif()
   string(REGEX MATCH "DllCharacteristics\t([0-9a-f]+)" _ "${headers}")
-  math(EXPR flags "0x${CMAKE_MATCH_1} & 0x140")
-  if(NOT flags EQUAL 0x140)
-    fault("DllCharacteristics 0x${CMAKE_MATCH_1} lack DYNAMIC_BASE (0x40) or NX_COMPAT (0x100)")
+  # NO_SEH says that no code of the DLL installs an exception handler, which a 32-bit DLL
+  # without a table of safe handlers must say to pass a binary analyser's check.
+  math(EXPR flags "0x${CMAKE_MATCH_1} & 0x540")
+  if(NOT flags EQUAL 0x540)
+    fault("DllCharacteristics 0x${CMAKE_MATCH_1} lack DYNAMIC_BASE (0x40), NX_COMPAT (0x100) "
+          "or NO_SEH (0x400)")
   endif()
 
   objdump(-h ${LIBRARY} sections)

@@ -2,7 +2,8 @@
 // compare the codec with.
 #pragma once
 
-#include <cstdio>
+#include <array>
+#include <cstddef>
 #include <string>
 
 namespace model {
@@ -11,21 +12,32 @@ namespace model {
 inline const std::string kUnreserved =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!$'()*+,-._";
 
-inline bool IsUnreserved(unsigned char b) {
-    return kUnreserved.find(static_cast<char>(b)) != std::string::npos;
-}
+// Whether each byte value is one of kUnreserved, looked up so that the fuzzers' model keeps pace
+// with the codec.
+inline const std::array<bool, 256> kIsUnreserved = [] {
+    std::array<bool, 256> table{};
+    for (char c : kUnreserved) table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
 
+inline bool IsUnreserved(unsigned char b) { return kIsUnreserved[b]; }
+
+// "%" and the two upper-case hex digits of b.
 inline std::string Escape(unsigned char b) {
-    char text[4];
-    std::snprintf(text, sizeof text, "%%%02X", b);
-    return text;
+    static const char kDigits[] = "0123456789ABCDEF";
+    return {'%', kDigits[b >> 4], kDigits[b & 0x0F]};
 }
 
 inline std::string Encode(const std::string& in) {
     std::string out;
+    out.reserve(3 * in.size());
     for (char c : in) {
         const auto b = static_cast<unsigned char>(c);
-        out += IsUnreserved(b) ? std::string(1, c) : Escape(b);
+        if (IsUnreserved(b)) {
+            out += c;
+        } else {
+            out += Escape(b);
+        }
     }
     return out;
 }
@@ -37,20 +49,27 @@ inline int DigitValue(unsigned char c) {
     return u <= 0x19 ? u % 16 : (u + 0xC9) % 256;
 }
 
+// The byte of an escape whose digits are first and second.
+inline unsigned char EscapeByte(unsigned char first, unsigned char second) {
+    return static_cast<unsigned char>((DigitValue(first) * 16 + DigitValue(second)) % 256);
+}
+
+// The bytes that the token at in[i] takes when decoding: 3 for an escape, 2 for a "%" with one
+// byte after it at the end, 1 for any other byte.
+inline size_t TokenLength(const std::string& in, size_t i) {
+    if (in[i] != '%' || i + 1 >= in.size()) return 1;
+    return i + 2 >= in.size() ? 2 : 3;
+}
+
 inline std::string Decode(const std::string& in) {
     std::string out;
-    const size_t n = in.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (in[i] != '%' || i + 1 >= n) {
-            out += in[i];
-        } else if (i + 2 >= n) {
-            out += in.substr(i, 2);
-            ++i;
+    out.reserve(in.size());
+    for (size_t i = 0; i < in.size(); i += TokenLength(in, i)) {
+        if (TokenLength(in, i) == 3) {
+            out += static_cast<char>(EscapeByte(static_cast<unsigned char>(in[i + 1]),
+                                                static_cast<unsigned char>(in[i + 2])));
         } else {
-            const int value = DigitValue(static_cast<unsigned char>(in[i + 1])) * 16 +
-                              DigitValue(static_cast<unsigned char>(in[i + 2]));
-            out += static_cast<char>(value % 256);
-            i += 2;
+            out.append(in, i, TokenLength(in, i));
         }
     }
     return out;
