@@ -16,8 +16,9 @@ function(wine_fixture_for_directory)
     set_property(GLOBAL PROPERTY URL_WINE_FIXTURE_DEFINED TRUE)
     add_test(NAME wine_prefix COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-prefix.sh start ${WINE_PREFIX})
     add_test(NAME wine_shutdown COMMAND ${CMAKE_SOURCE_DIR}/cmake/wine-prefix.sh stop ${WINE_PREFIX})
-    # A new prefix's first start takes seconds, and far longer on a loaded machine.
-    set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 180)
+    # A new prefix's first start takes about a second here, and up to half a minute on a new
+    # and loaded machine.
+    set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 60)
     set_tests_properties(wine_shutdown PROPERTIES FIXTURES_CLEANUP wine)
   endif()
   get_property(tests DIRECTORY PROPERTY TESTS)

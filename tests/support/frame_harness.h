@@ -1,9 +1,10 @@
-// Runs the method frame in-process and captures the result it builds.
+// Runs the method frame in-process, its step watched, and captures the result it builds.
 #pragma once
 
 #include <string>
 
 #include "../../codec/url_codec.h"
+#include "step_watch.h"
 
 struct BuiltResult {
     bool from_null = false;  // built from a null address
@@ -20,9 +21,13 @@ inline void* CaptureResult(void* context, const unsigned char* bytes, int32_t co
     return result;
 }
 
+// The frame over step, watched: a step that consumes nothing or does not return stops the
+// process with a message that says where (step_watch.h).
 inline BuiltResult RunFrame(MethodStep step, const unsigned char* input, int32_t length) {
+    step_watch::StartWatching();
+    step_watch::watched_step = step;
     BuiltResult result;
-    RunMethodFrame(input, length, step, CaptureResult, &result);
+    RunMethodFrame(input, length, step_watch::WatchedStep, CaptureResult, &result);
     return result;
 }
 

@@ -1,0 +1,24 @@
+# Each test's time limit, a few times its own longest run, so that a hang fails within seconds and
+# by the test's name. How long a test runs depends on the build's class, which TEST_TIMES names:
+# plain (native, linux32), wine (win32 builds, run under Wine), asan (AddressSanitizer builds) or
+# tsan (ThreadSanitizer). The test presets give 5 s to every test that sets no limit of its own.
+set(TEST_TIMES plain CACHE STRING "The class of this build's test times: plain, wine, asan or tsan")
+set_property(CACHE TEST_TIMES PROPERTY STRINGS plain wine asan tsan)
+set(test_time_classes plain wine asan tsan)
+if(NOT TEST_TIMES IN_LIST test_time_classes)
+  message(FATAL_ERROR "TEST_TIMES is '${TEST_TIMES}', not one of: ${test_time_classes}")
+endif()
+
+# Sets var to the one of the four limits, in seconds, that is this build's class's.
+function(time_limit var plain wine asan tsan)
+  list(FIND test_time_classes ${TEST_TIMES} at)
+  set(limits ${plain} ${wine} ${asan} ${tsan})
+  list(GET limits ${at} limit)
+  set(${var} ${limit} PARENT_SCOPE)
+endfunction()
+
+# limit_tests(PLAIN WINE ASAN TSAN TEST...): gives the tests this build's limit of the four.
+function(limit_tests plain wine asan tsan)
+  time_limit(limit ${plain} ${wine} ${asan} ${tsan})
+  set_tests_properties(${ARGN} PROPERTIES TIMEOUT ${limit})
+endfunction()
