@@ -1,6 +1,6 @@
 // The run steps' driver: the contract of a block kernel, the block loop that both methods share,
-// and the loop that alternates it with byte steps up to the frame's next growth. The paths that
-// the block loops choose are described at the top of sse2_block.h.
+// and the loop that alternates it with byte steps up to the frame's next growth. It chooses
+// between the paths of a run step; each method's block loop chooses its kernels.
 #pragma once
 
 #include <algorithm>
@@ -11,38 +11,49 @@
 
 namespace codec {
 
-// What a block kernel did: the input bytes it consumed, always whole bytes and escapes as the
-// byte step takes them, and the output bytes it appended, the byte step's output for them.
+// What a block kernel did. It consumed whole bytes and escapes, as the byte step takes them, and
+// appended the byte step's output for them.
 struct BlockStep {
     int32_t consumed;
     int32_t appended;
 };
 
-// What a kernel needs, stated beside it: the input bytes from its start that it may read, the most
-// output bytes it appends, and how far past the end of its output its stores may write. A kernel
-// whose stores end at a fixed place states their reach past output_most, and the block loop tests
-// its room for output_most.
+// What a kernel needs, stated beside it.
+// - input_read: the input bytes from its start that it reads, or that its caller loads for it.
+// - store_reach: how far its stores may write past its output.
+// A kernel whose stores end at a fixed place states a bound of its output beside it, and the reach
+// past that bound.
 struct KernelNeeds {
     int32_t input_read;
-    int32_t output_most;
     int32_t store_reach;
 };
 
-// The bytes the output may still grow by before the frame's growth test fires: the frame runs a
+// The bytes the output may still grow by before the frame's growth test fires. The frame runs a
 // step only while this is above 0, so a step may start at any count from 1 up.
 inline int32_t RoomBeforeGrowth(const WorkBuffer* output) {
     return output->capacity - kWorkBufferHeadroom - output->length;
 }
 
-// True when a kernel with these needs may run where input_left bytes of input are left and the
-// output may grow by room bytes before the frame's growth, for an output of output bytes (its
-// exact output, or a bound of it): it reads only input bytes, its output fits in the room, so that
-// every byte step it stands for would have run, and its stores end within the block, whose last
-// kWorkBufferHeadroom bytes lie past the room. The two tests on the room are one: whichever of
-// them is the stricter for these needs.
+// True when a kernel with these needs may run here. input_left input bytes are left, and the
+// output may grow by room bytes before the frame's next growth. output is the kernel's exact
+// output here, or the bound that its reach counts from.
+// - The kernel reads only input bytes.
+// - Its output fits in the room, so every byte step that it stands for would have run.
+// - Its stores end within the block. The block's last kWorkBufferHeadroom bytes lie past the room,
+//   so a reach up to that many bytes needs no room of its own.
 constexpr bool Fits(const KernelNeeds& needs, int32_t input_left, int32_t room, int32_t output) {
     return input_left >= needs.input_read &&
            output + std::max(needs.store_reach - kWorkBufferHeadroom, 0) <= room;
+}
+
+// How many such kernels fit here one after another, each consuming input_step input bytes and
+// appending at most output bytes: the count of k from 0 up for which Fits holds with
+// k * input_step less input and k * output less room.
+constexpr int32_t CountThatFit(const KernelNeeds& needs, int32_t input_left, int32_t room,
+                               int32_t input_step, int32_t output) {
+    if (!Fits(needs, input_left, room, output)) return 0;
+    const int32_t spare_room = room - output - std::max(needs.store_reach - kWorkBufferHeadroom, 0);
+    return 1 + std::min((input_left - needs.input_read) / input_step, spare_room / output);
 }
 
 // Where a block loop stands: the block there and its mask, the input from there and its end,
@@ -72,6 +83,26 @@ inline void Advance(BlockAt* at, BlockStep step) {
 
 // A method's block mask (EscapedByteBits, PercentSignBits): bit i set when byte i needs a change.
 typedef unsigned (*BlockBits)(Block block);
+
+// Loads the block where the loop stands, and its mask.
+template <BlockBits block_bits>
+[[gnu::always_inline]] inline void LoadBlockAt(BlockAt* at) {
+    at->bytes = LoadBlock(at->in);
+    at->bits = block_bits(at->bytes);
+}
+
+// A plain block among the kernels' blocks: stores it with one store, moves past it and loads the
+// block after it. False where the room does not hold it, and then nothing is done; false too
+// where no whole block is left after it.
+template <BlockBits block_bits>
+[[gnu::always_inline]] inline bool PassPlainBlock(BlockAt* at) {
+    if (RoomLeft(*at) < kBlockBytes) return false;
+    StoreBlock(at->out, at->bytes);
+    Advance(at, {kBlockBytes, kBlockBytes});
+    if (InputLeft(*at) < kBlockBytes) return false;
+    LoadBlockAt<block_bits>(at);
+    return true;
+}
 
 // A method's path for a block that is not plain: what the kernel that it chooses did, or {0, 0}
 // when the room or the input left cannot hold what that kernel needs, or no kernel takes the
@@ -128,17 +159,8 @@ int32_t RunBlocks(const unsigned char* input, int32_t input_left, WorkBuffer* ou
         if (step.consumed == 0) break;
         Advance(&at, step);
         if (InputLeft(at) < kBlockBytes) break;
-        at.bytes = LoadBlock(at.in);
-        at.bits = block_bits(at.bytes);
-        // A plain block among them goes out with one store; a stretch of them is left to the
-        // driver's loop.
-        while (at.bits == 0) {
-            if (RoomLeft(at) < kBlockBytes) break;
-            StoreBlock(at.out, at.bytes);
-            Advance(&at, {kBlockBytes, kBlockBytes});
-            if (InputLeft(at) < kBlockBytes) break;
-            at.bytes = LoadBlock(at.in);
-            at.bits = block_bits(at.bytes);
+        LoadBlockAt<block_bits>(&at);
+        while (at.bits == 0 && PassPlainBlock<block_bits>(&at)) {
         }
         if (at.bits == 0) break;
     }
@@ -147,11 +169,15 @@ int32_t RunBlocks(const unsigned char* input, int32_t input_left, WorkBuffer* ou
 }
 
 // Runs the method over the input for as many byte steps' work as the frame would run without a
-// growth, each where the frame's growth and end tests would let it run: a plain stretch, in a
-// loop apart from the kernels, whose registers it need not share; then, from the block that
-// stopped it, blocks while the room and the input hold them; then up to a block's worth of byte
-// steps, and again. Returns false when step ended the loop. Works on local copies of the position
-// and the buffer, which the output bytes cannot alias.
+// growth, each where the frame's growth and end tests would let it run. Returns false when step
+// ended the loop. Each pass takes three paths in turn:
+// - a plain stretch: whole blocks with nothing to change (by block_bits), copied two a pass in a
+//   loop apart from the kernels, whose registers it need not share;
+// - from the block that stopped it, RunBlocks: each block through the kernel that escape_path
+//   chooses, while the room and the input hold what that kernel needs;
+// - byte steps, up to a block's worth: near a growth or the input's end, or where no kernel takes
+//   the block.
+// Works on local copies of the position and the buffer, which the output bytes cannot alias.
 template <MethodStep step, BlockBits block_bits, EscapePath escape_path>
 bool RunStepsUntilGrowth(const unsigned char* input, int32_t input_length, int32_t* position,
                          WorkBuffer* output) {

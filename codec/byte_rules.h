@@ -26,6 +26,9 @@ constexpr bool IsUnreservedByte(int b) {
            b == kLoneMarks[0] || b == kLoneMarks[1] || b == kLoneMarks[2];
 }
 
+// The bytes of an escape: "%" and two hex digits.
+constexpr int32_t kEscapeBytes = 3;
+
 // The upper-case hex digit of a value from 0 to 15.
 constexpr unsigned char ValueToHexDigit(int value) {
     return static_cast<unsigned char>(value < 10 ? '0' + value : 'A' + (value - 10));
@@ -54,7 +57,7 @@ constexpr unsigned char EscapeByte(int first, int second) {
 // What one input byte becomes when encoded: its output bytes and their count, four bytes that a
 // byte step writes with one store.
 struct EncodedByte {
-    unsigned char bytes[3];
+    unsigned char bytes[kEscapeBytes];
     unsigned char count;
 };
 static_assert(sizeof(EncodedByte) == 4, "an entry is one 4-byte store");
@@ -66,7 +69,8 @@ constexpr std::array<EncodedByte, 256> BuildEncodedBytes() {
         table[static_cast<size_t>(b)] =
             IsUnreservedByte(b)
                 ? EncodedByte{{byte, 0, 0}, 1}
-                : EncodedByte{{'%', ValueToHexDigit(b >> 4), ValueToHexDigit(b & 0x0F)}, 3};
+                : EncodedByte{{'%', ValueToHexDigit(b >> 4), ValueToHexDigit(b & 0x0F)},
+                              kEscapeBytes};
     }
     return table;
 }

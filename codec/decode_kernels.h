@@ -1,7 +1,7 @@
 // URLCharDecode's SSE2 kernels: the block mask of percent signs, the digit rule 16 bytes at a
-// time, and the block kernels that the decoder's block loop chooses from (sse2_block.h tells
-// when). Each states its needs beside it; its scalar twin is the byte step, over the bytes it
-// consumed. Every kernel takes a block that starts with a whole token, a byte or an escape.
+// time, and the block kernels that the decoder's block loop chooses from (DecodeEscapes, in
+// decode_step.cpp). Each states its needs beside it, and does the byte steps' work over the bytes
+// it consumes. Every kernel takes a block that starts with a whole token, a byte or an escape.
 #pragma once
 
 #include <array>
@@ -29,8 +29,8 @@ inline Block DecimalDigitLanes(Block folded) {
 // Each lane's value as a hex digit (HexDigitToValue), by the digit rule.
 inline Block HexDigitsToValues(Block digits) {
     const Block folded = _mm_and_si128(digits, Splat(kDigitFold));
-    return SelectLanes(DecimalDigitLanes(folded), _mm_and_si128(folded, Splat(0x0F)),
-                       _mm_sub_epi8(folded, Splat(kLetterDigitOffset)));
+    return Blend(DecimalDigitLanes(folded), _mm_and_si128(folded, Splat(0x0F)),
+                 _mm_sub_epi8(folded, Splat(kLetterDigitOffset)));
 }
 
 // Each lane's value as a hex digit times 16, modulo 256: all that reaches an escape's byte from
@@ -55,30 +55,42 @@ inline Block EscapeBytesAt(const unsigned char* in) {
     return EscapeBytesOf(LoadBlock(in + 1), LoadBlock(in + 2));
 }
 
-// True when a block whose percent signs percent marks, and whose lanes that carry marks (bit 0,
-// or bits 0 and 1) hold the digits of an escape of the block before, has no percent sign among its
-// own escapes' digits: then each percent sign outside carry starts an escape, which is the block
-// that DecodeMixedBlock takes.
+// The digits of the escapes that start in a block: the two lanes after each of its percent signs
+// in starts. Bits 16 and 17 stand for lanes of the next block.
+constexpr unsigned EscapeDigitBits(unsigned starts) { return (starts << 1) | (starts << 2); }
+
+// True when DecodeMixedBlock takes the block, whose percent signs percent marks. carry marks the
+// lanes that hold the digits of an escape of the block before: none, lane 0, or lanes 0 and 1.
+// Each percent sign outside them must start an escape of its own, so none of them may stand among
+// another's digits.
 constexpr bool IsMixedBlock(unsigned percent, unsigned carry) {
     const unsigned starts = percent & ~carry;
-    return (starts & ((starts << 1) | (starts << 2))) == 0;
+    return (starts & EscapeDigitBits(starts)) == 0;
 }
 
 constexpr int kHalfLanes = 8;
+constexpr int kHalfMoveCount = 3;  // moves by 1, 2 and 4 lanes
 
-// The moves that close up the kept bytes of a half block past its digits, for a mask of the digits
-// among its 8 lanes: in the byte of each lane, bit 7 - k (k = 0, 1, 2) where move k brings a byte
-// into that lane from 2^k lanes up. A kept byte goes down by s, the count of digits before it, in
-// three moves by the bits of s, the lowest first. The moves never collide: two kept bytes i < j
-// have j - i > s(j) - s(i), the digits between them, and that holds as well for the parts of s
-// moved so far, so after each move the kept bytes stand in order in lanes of their own, the first
-// ones from lane 0 once all three are done. A lane that a byte leaves and none enters keeps a
-// copy, and the digits stay where no byte enters: both lie past the kept bytes at the end.
+// The moves that close up the kept bytes of a half block, for the mask of the digits among its 8
+// lanes. A kept byte goes down by the count of digits before it, in up to three moves: by 1, 2
+// and 4 lanes, by the bits of that count. The entry holds a byte for each lane: its bit 7 - k is
+// set where move k brings a byte into the lane. For example, a half whose lane 0 holds a digit
+// carried from the block before, and whose percent signs hold their escapes' bytes:
+//   lane               0  1  2  3  4  5  6  7
+//   bytes              1  A  4  1  B  4  2  z
+//   kept, moved down      1        3        5     (the digits before the byte)
+//   after the move by 1   A  A  4  B  B  4  z  z  (into lanes 0, 3 and 6)
+//   after the move by 2   A  B  4  B  B  4  z  z  (into lane 1)
+//   after the move by 4   A  B  z  B  B  4  z  z  (into lane 2): the kept bytes are A B z
+// The moves never collide. Two kept bytes i < j have more lanes between them than digits, and
+// that holds for the part of each count moved so far too. So after each move the kept bytes stand
+// in order, each in a lane of its own. A lane that a byte leaves and none enters keeps its copy;
+// such copies, and the digits, all end up past the kept bytes.
 constexpr uint64_t HalfMovesOf(unsigned digits) {
     uint64_t moves = 0;
     int at[kHalfLanes] = {};
     for (int lane = 0; lane < kHalfLanes; ++lane) at[lane] = lane;
-    for (int move = 0; move < 3; ++move) {
+    for (int move = 0; move < kHalfMoveCount; ++move) {
         for (int lane = 0; lane < kHalfLanes; ++lane) {
             const int down = std::popcount(digits & ((1u << lane) - 1));
             if ((digits >> lane & 1u) != 0 || (down >> move & 1) == 0) continue;
@@ -98,35 +110,37 @@ constexpr std::array<uint64_t, 256> BuildHalfMoves() {
 // The moves of a half block for each mask of its digits (HalfMovesOf).
 inline constexpr std::array<uint64_t, 256> kHalfMoves = BuildHalfMoves();
 
-// Brings into each lane of bytes whose byte in moves has bit 7 - move the byte 2^move lanes up in
-// its half, and moves the next move's bits to bit 7.
+// One move of each half of bytes. Each lane whose byte in *moves has bit 7 set takes the byte
+// 2^move lanes up in its half; the others keep theirs. Then it doubles each byte of *moves, which
+// brings the next move's bit to bit 7.
 template <int move>
 Block MoveWithinHalves(Block bytes, Block* moves) {
     const Block entered = _mm_cmplt_epi8(*moves, _mm_setzero_si128());
     *moves = _mm_add_epi8(*moves, *moves);
-    return SelectLanes(entered, _mm_srli_epi64(bytes, 8 << move), bytes);
+    return Blend(entered, _mm_srli_epi64(bytes, 8 << move), bytes);
 }
 
-// DecodeMixedBlock: a block that IsMixedBlock admits, with its percent signs as lanes and as bits
-// and its escape bytes (EscapeBytesAt), after carry, and 16 input bytes from the block before, so
-// that no load waits for a block's result. Each kept byte, a plain byte or an escape's byte in its
-// percent sign's lane, moves down past the digits before it within its half (kHalfMoves, looked
-// up by the half's digits), and each half goes out in one 8-byte store, the high half where the
-// low half's output ends. It consumes the block but its carried digits, and the digits of its
-// last escape that lie in the next block, whose lanes *carry then marks: 0, bit 0, or bits 0
-// and 1.
-constexpr KernelNeeds kDecodeMixedNeeds = {kBlockBytes + 2, kBlockBytes, 0};
+// DecodeMixedBlock: a block that IsMixedBlock admits, after carry. Each kept byte goes down past
+// the digits before it within its half (kHalfMoves): a plain byte, or an escape's byte in its
+// percent sign's lane. Each half goes out in one 8-byte store, the high half where the low half's
+// output ends, so the stores end at most a block past the output's start.
+// - Its caller loads what it takes: the block, its percent signs as lanes and as bits, and the
+//   escape bytes (EscapeBytesAt, which reads to in[17]). So no load waits for a block's result.
+// - It consumes the block but the digits carried into it, and with them the digits of its last
+//   escape that lie in the next block. *carry then marks those: none, lane 0, or lanes 0 and 1.
+constexpr KernelNeeds kDecodeMixedNeeds = {kBlockBytes + 2, 0};
+constexpr int32_t kDecodeMixedOutputBound = kBlockBytes;
 
 inline BlockStep DecodeMixedBlock(Block block, Block percent_lanes, unsigned percent, Block escapes,
                                   unsigned* carry, unsigned char* out) {
     const unsigned starts = percent & ~*carry;
-    const unsigned digits = (starts << 1) | (starts << 2) | *carry;
+    const unsigned digits = EscapeDigitBits(starts) | *carry;
     const unsigned low_digits = digits & 0xFFu;
     const unsigned high_digits = digits >> kHalfLanes & 0xFFu;
     Block moves = _mm_unpacklo_epi64(
         _mm_loadl_epi64(reinterpret_cast<const Block*>(&kHalfMoves[low_digits])),
         _mm_loadl_epi64(reinterpret_cast<const Block*>(&kHalfMoves[high_digits])));
-    Block bytes = SelectLanes(percent_lanes, escapes, block);
+    Block bytes = Blend(percent_lanes, escapes, block);
     bytes = MoveWithinHalves<0>(bytes, &moves);
     bytes = MoveWithinHalves<1>(bytes, &moves);
     bytes = MoveWithinHalves<2>(bytes, &moves);
@@ -164,11 +178,12 @@ inline void SplitByThrees(Block blocks[6]) {
     }
 }
 
-// DecodeDenseBlock: up to 32 escapes in a row from in. It reads 96 bytes and writes 32, of which
-// it counts those of the escapes before the first three-byte group that does not start with a
-// percent sign: the percent signs, first digits and second digits, split into blocks of their
-// own, go through one comparison and the digit rule 16 at a time.
-constexpr KernelNeeds kDecodeDenseNeeds = {3 * kDenseEscapes, kDenseEscapes, 0};
+// DecodeDenseBlock: up to 32 escapes in a row from in. It reads 96 bytes and stores 32. It splits
+// their percent signs, first digits and second digits into blocks of their own, and tests the
+// percent signs with one comparison and applies the digit rule 16 lanes at a time. It counts the
+// escapes before the first three-byte group that does not start with a percent sign.
+constexpr KernelNeeds kDecodeDenseNeeds = {kEscapeBytes * kDenseEscapes, 0};
+constexpr int32_t kDecodeDenseOutputBound = kDenseEscapes;
 
 inline BlockStep DecodeDenseBlock(const unsigned char* in, unsigned char* out) {
     Block blocks[6];
@@ -179,14 +194,14 @@ inline BlockStep DecodeDenseBlock(const unsigned char* in, unsigned char* out) {
         StoreBlock(out + kBlockBytes * half, EscapeBytesOf(blocks[2 + half], blocks[4 + half]));
     }
     const int32_t escapes = std::countr_zero(~percent);
-    return {3 * escapes, escapes};
+    return {kEscapeBytes * escapes, escapes};
 }
 
 // A run of escapes goes to DecodeDenseBlock when it starts in one of a block's first kRunStarts
 // lanes and holds at least kRunGateEscapes escapes: a shorter one costs less where it stands.
 constexpr int kRunStarts = 3;
 constexpr int kRunGateEscapes = 10;
-static_assert(kRunStarts - 1 + 3 * (kRunGateEscapes - 1) < 2 * kBlockBytes,
+static_assert(kRunStarts - 1 + kEscapeBytes * (kRunGateEscapes - 1) < 2 * kBlockBytes,
               "the gate's percent signs lie in a block and the next");
 
 // The percent signs of kRunGateEscapes escapes in a row from lane first, in its block and in the
@@ -199,8 +214,9 @@ struct RunGate {
 constexpr std::array<RunGate, kRunStarts + 1> BuildRunGates() {
     std::array<RunGate, kRunStarts + 1> gates{};
     for (int first = 0; first < kRunStarts; ++first) {
-        gates[static_cast<size_t>(first)] = {EveryNthBit(first, 3, kRunGateEscapes),
-                                             EveryNthBit(first - kBlockBytes, 3, kRunGateEscapes)};
+        gates[static_cast<size_t>(first)] = {
+            EveryNthBit(first, kEscapeBytes, kRunGateEscapes),
+            EveryNthBit(first - kBlockBytes, kEscapeBytes, kRunGateEscapes)};
     }
     gates[kRunStarts] = {~0u, ~0u};
     return gates;

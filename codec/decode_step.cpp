@@ -37,8 +37,8 @@ bool DecodeOneStep(const unsigned char* input, int32_t input_length, int32_t* po
     return true;
 }
 
-// True when a block whose percent signs percent marks may open a run of escapes: the run gate's
-// test on the block itself, which OpensEscapeRun completes.
+// True when the block, whose percent signs percent marks, may open a run of escapes. This is the
+// run gate's test on the block itself; OpensEscapeRun completes it.
 bool MayOpenEscapeRun(unsigned percent) {
     // The lesser of the first percent sign's lane and kRunStarts.
     const int first = std::countr_zero(percent | 1u << codec::kRunStarts);
@@ -54,7 +54,7 @@ bool OpensEscapeRun(const codec::BlockAt& at) {
     if (!MayOpenEscapeRun(at.bits)) return false;
     const int32_t first = std::countr_zero(at.bits);
     if (!Fits(codec::kDecodeDenseNeeds, InputLeft(at) - first, RoomLeft(at) - first,
-              codec::kDenseEscapes)) {
+              codec::kDecodeDenseOutputBound)) {
         return false;
     }
     const unsigned next = codec::PercentSignBits(codec::LoadBlock(at.in + kBlockBytes));
@@ -75,30 +75,34 @@ BlockStep DecodeEscapeRuns(const codec::BlockAt& at) {
             Advance(&run, escapes);
             break;
         }
-        // A whole run: the next starts 96 bytes on, so that its loads need not wait for the count.
-        Advance(&run, {3 * codec::kDenseEscapes, codec::kDenseEscapes});
-        if (!Fits(codec::kDecodeDenseNeeds, run, codec::kDenseEscapes)) break;
+        // A whole run. The compiler knows here that it took 96 bytes, so the next run's loads
+        // need not wait for the count.
+        Advance(&run, escapes);
+        if (!Fits(codec::kDecodeDenseNeeds, run, codec::kDecodeDenseOutputBound)) break;
     }
     return {static_cast<int32_t>(run.in - at.in), static_cast<int32_t>(run.out - at.out)};
 }
 
-// Mixed blocks (IsMixedBlock) from at, 16 input bytes apart, each passing the digits of its last
-// escape that lie in the next on to it, as many as the input and the room hold, counted at the
-// start for a block's most output; a plain block among them goes out in one store. Stops before a
-// block that is no mixed block, and, where no digits are carried into it, before a second plain
-// block in a row, the driver's plain stretch, and before a block that may open a run of escapes;
-// returns what it did, up to the end of the last escape.
+// Mixed blocks (IsMixedBlock) from at, 16 input bytes apart, as many as the input and the room
+// hold, and a plain block among them in one store. Each passes the digits of its last escape
+// that lie in the next block on to it. Stops before a block that is no mixed block. Where no
+// digits are carried into a block, it also stops before a second plain block in a row, which the
+// driver's plain stretch takes, and before a block that may open a run of escapes. Returns what it
+// did, up to the end of the last escape.
 BlockStep DecodeMixedBlocks(const codec::BlockAt& at) {
-    const codec::KernelNeeds& needs = codec::kDecodeMixedNeeds;
+    // Each block, mixed or plain, takes 16 input bytes and appends at most 16.
+    static_assert(codec::kDecodeMixedOutputBound == kBlockBytes);
     // The blocks after the first, which the caller found to fit.
-    int32_t blocks = std::min((InputLeft(at) - needs.input_read) / kBlockBytes,
-                              (RoomLeft(at) - needs.output_most) / needs.output_most);
+    int32_t blocks = codec::CountThatFit(codec::kDecodeMixedNeeds, InputLeft(at), RoomLeft(at),
+                                         kBlockBytes, codec::kDecodeMixedOutputBound) -
+                     1;
     codec::BlockAt run = at;
+    // The kernels' loads stay 16 bytes apart, so what they consumed is counted on its own.
+    int32_t consumed = 0;
     codec::Block lanes = codec::PercentSignLanes(run.bytes);
     const auto load_next = [&run, &lanes]() {
-        run.bytes = codec::LoadBlock(run.in);
+        codec::LoadBlockAt<codec::PercentSignBits>(&run);
         lanes = codec::PercentSignLanes(run.bytes);
-        run.bits = codec::LaneBits(lanes);
     };
     unsigned carry = 0;
     for (bool first = true;; first = false) {
@@ -108,29 +112,36 @@ BlockStep DecodeMixedBlocks(const codec::BlockAt& at) {
         }
         const BlockStep step = codec::DecodeMixedBlock(
             run.bytes, lanes, run.bits, codec::EscapeBytesAt(run.in), &carry, run.out);
+        consumed += step.consumed;
         Advance(&run, {kBlockBytes, step.appended});
         if (blocks-- == 0) break;
         load_next();
         if ((run.bits | carry) == 0) {
             codec::StoreBlock(run.out, run.bytes);
             Advance(&run, {kBlockBytes, kBlockBytes});
+            consumed += kBlockBytes;
             if (blocks-- == 0) break;
             load_next();
             if (run.bits == 0) break;
         }
     }
-    return {static_cast<int32_t>(run.in - at.in) + codec::CountBits16(carry),
-            static_cast<int32_t>(run.out - at.out)};
+    return {consumed, static_cast<int32_t>(run.out - at.out)};
 }
 
-// A block with percent signs, through the kernel that its mask chooses where the input and the
-// room hold what that kernel needs, for the most that it outputs: a run of escapes, or mixed
-// blocks. A block with a percent sign among an escape's digits, which text hardly ever holds, is
-// left to the byte step.
+// The decoder's block loop: a block with percent signs goes to the kernel that its mask chooses,
+// where the input and the room hold what that kernel needs, for the most that it outputs:
+// - a run of ten escapes or more from one of its first three lanes (the run gate): 32 escapes at a
+//   time, their 96 bytes split into percent signs, first digits and second digits, with the digit
+//   rule applied to whole blocks (DecodeEscapeRuns, DecodeDenseBlock);
+// - escapes among plain bytes: blocks 16 input bytes apart, the digits that spill into the next
+//   block carried to it, every escape's byte worked out in its lane, and each half block closed up
+//   past its digits in three moves from a table (DecodeMixedBlocks, DecodeMixedBlock).
+// A block with a percent sign among an escape's digits, which text hardly ever holds, is left to
+// the byte step, and so is a block near a growth or the input's end.
 BlockStep DecodeEscapes(const codec::BlockAt& at) {
     if (OpensEscapeRun(at)) return DecodeEscapeRuns(at);
     if (!codec::IsMixedBlock(at.bits, 0) ||
-        !Fits(codec::kDecodeMixedNeeds, at, codec::kDecodeMixedNeeds.output_most)) {
+        !Fits(codec::kDecodeMixedNeeds, at, codec::kDecodeMixedOutputBound)) {
         return {0, 0};
     }
     return DecodeMixedBlocks(at);

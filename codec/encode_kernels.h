@@ -1,6 +1,6 @@
 // URLCharEncode's SSE2 kernels: the block mask of escaped bytes, hex digits 16 at a time, and the
-// block kernels that the encoder's block loop chooses from (sse2_block.h tells when). Each states
-// its needs beside it; its scalar twin is the byte step, over the bytes it consumed.
+// block kernels that the encoder's block loop chooses from (EncodeEscapes, in encode_step.cpp).
+// Each states its needs beside it, and does the byte steps' work over the bytes it consumes.
 #pragma once
 
 #include <bit>
@@ -27,7 +27,9 @@ inline Block UnreservedLanes(Block block) {
 }
 
 // Bit i set when byte i of block is escaped: not one of the 73.
-inline unsigned EscapedByteBits(Block block) { return LaneBits(UnreservedLanes(block)) ^ 0xFFFFu; }
+inline unsigned EscapedByteBits(Block block) {
+    return LaneBits(UnreservedLanes(block)) ^ kAllLanesBits;
+}
 
 // Each lane's upper-case hex digit (ValueToHexDigit) of its value, 0 to 15.
 inline Block ValuesToHexDigits(Block values) {
@@ -43,15 +45,27 @@ inline unsigned char* PutEncodedByte(unsigned char* out, unsigned char b) {
     return out + encoded.count;
 }
 
-// PutEncodedByte for a byte known to be escaped, whose output is always three bytes long.
+// PutEncodedByte for a byte known to be escaped, whose output is always an escape.
 inline unsigned char* PutEscapedByte(unsigned char* out, unsigned char b) {
     std::memcpy(out, &kEncodedBytes[b], sizeof(EncodedByte));
-    return out + 3;
+    return out + kEscapeBytes;
 }
 
-// EncodeMixedBlock: any block, one table entry a byte. Its stores stay within the headroom past
-// its output, so it runs wherever the room holds the block's exact output.
-constexpr KernelNeeds kEncodeMixedNeeds = {kBlockBytes, 3 * kBlockBytes, sizeof(EncodedByte) - 1};
+// The output of a block whose escaped bytes escaped marks: 16 bytes, and 2 more for each.
+constexpr int32_t EncodedBlockBytes(unsigned escaped) {
+    return kBlockBytes + (kEscapeBytes - 1) * CountBits16(escaped);
+}
+
+// The block loop runs a kernel only where a whole block is left, so Fits' input test never refuses
+// a kernel that reads no more than the block.
+constexpr bool ReadsOnlyTheBlock(const KernelNeeds& needs) {
+    return needs.input_read == kBlockBytes;
+}
+
+// EncodeMixedBlock: any block, one table entry a byte. Its stores reach no further than the
+// headroom past its output, so it runs wherever the room holds the block's exact output.
+constexpr KernelNeeds kEncodeMixedNeeds = {kBlockBytes, sizeof(EncodedByte) - 1};
+static_assert(ReadsOnlyTheBlock(kEncodeMixedNeeds));
 static_assert(kEncodeMixedNeeds.store_reach <= kWorkBufferHeadroom);
 
 inline BlockStep EncodeMixedBlock(const unsigned char* in, unsigned char* out) {
@@ -63,36 +77,35 @@ inline BlockStep EncodeMixedBlock(const unsigned char* in, unsigned char* out) {
 // Up to this many escaped bytes in a block, EncodeSparseBlock pays.
 constexpr int kSparseEscapes = 6;
 
-// EncodeSparseBlock: the block at in, with one to kSparseEscapes escaped bytes, marked in
-// escaped. The plain bytes before each escaped byte go out in one block store, loaded from where
-// they start, and the escaped byte's "%XX" after them; so it reads up to a block past the block,
-// and a store may reach a block past its output.
-constexpr KernelNeeds kEncodeSparseNeeds = {2 * kBlockBytes, kBlockBytes + 2 * kSparseEscapes,
-                                            kBlockBytes};
+// EncodeSparseBlock: the block at in, whose escaped bytes escaped marks, up to kSparseEscapes of
+// them. Each escaped byte's "%XX" goes after the plain bytes before it, and the plain bytes after
+// it go out in one block store, loaded from where they start. So it reads up to a block past the
+// block, and a store may reach a block past its output.
+constexpr KernelNeeds kEncodeSparseNeeds = {2 * kBlockBytes, kBlockBytes};
+constexpr int32_t kEncodeSparseMostOutput = EncodedBlockBytes((1u << kSparseEscapes) - 1);
 
 inline BlockStep EncodeSparseBlock(const unsigned char* in, Block block, unsigned escaped,
                                    unsigned char* out) {
     unsigned char* const start = out;
     StoreBlock(out, block);
     const unsigned char* plain = in;  // the first input byte not yet encoded
-    for (;;) {
+    while (escaped != 0) {
         const unsigned char* const at = in + std::countr_zero(escaped);
         out = PutEscapedByte(out + (at - plain), *at);
         plain = at + 1;
         escaped &= escaped - 1;
-        if (escaped == 0) break;
         CopyBlock(out, plain);
     }
-    CopyBlock(out, plain);
     return {kBlockBytes, static_cast<int32_t>(out - start + (in + kBlockBytes - plain))};
 }
 
 // EncodeDenseBlock: any block, its 16 bytes each written as "%XX", 48 bytes whose last store
-// reaches 4 bytes further. The block loop also takes it for a stretch of escaped bytes at a
-// block's start, and counts that stretch alone: the room it needs is that of the whole block.
-constexpr KernelNeeds kEncodeDenseNeeds = {kBlockBytes, 3 * kBlockBytes, 4};
-static_assert(kEncodeDenseNeeds.output_most + kEncodeDenseNeeds.store_reach ==
-                  3 * kPackedTriplesBytes + kBlockBytes,
+// reaches 4 bytes further. It takes the block that its caller loaded.
+constexpr KernelNeeds kEncodeDenseNeeds = {kBlockBytes, 4};
+constexpr int32_t kEncodeDenseOutput = kEscapeBytes * kBlockBytes;
+static_assert(ReadsOnlyTheBlock(kEncodeDenseNeeds));
+static_assert(kEncodeDenseOutput + kEncodeDenseNeeds.store_reach ==
+                  kEscapeBytes * kPackedTriplesBytes + kBlockBytes,
               "the last of the four stores starts at 36 and writes a block");
 
 // Byte i of block as "%XX", byte by byte:
@@ -116,7 +129,15 @@ inline BlockStep EncodeDenseBlock(Block block, unsigned char* out) {
         StoreBlock(quads + kPackedTriplesBytes,
                    PackTriples(_mm_unpackhi_epi16(percent_high[half], low_zero[half])));
     }
-    return {kBlockBytes, 3 * kBlockBytes};
+    return {kBlockBytes, kEncodeDenseOutput};
+}
+
+// EncodeDenseStretch: the stretch of escaped bytes at the block's start, which escaped marks, as
+// "%XX". It makes EncodeDenseBlock's stores, with its needs, and counts the stretch alone.
+inline BlockStep EncodeDenseStretch(Block block, unsigned escaped, unsigned char* out) {
+    EncodeDenseBlock(block, out);
+    const int32_t stretch = std::countr_zero(~escaped);
+    return {stretch, kEscapeBytes * stretch};
 }
 
 }  // namespace codec

@@ -20,80 +20,78 @@ bool EncodeOneStep(const unsigned char* input, int32_t /*input_length*/, int32_t
     return true;
 }
 
-// From a stretch of this many escaped bytes at a block's start, EncodeDenseBlock pays.
+// From a stretch of this many escaped bytes at a block's start, EncodeDenseStretch pays.
 constexpr int kDenseStretch = 6;
 
 enum EncodePath { kSparsePath, kEscapedPath, kDensePath, kMixedPath };
 
 // The kernel for a block with escaped bytes, from its mask.
 constexpr EncodePath EncodePathOf(unsigned escaped) {
-    if (escaped == 0xFFFFu) return kEscapedPath;
+    if (escaped == codec::kAllLanesBits) return kEscapedPath;
     if (codec::CountBits16(escaped) <= codec::kSparseEscapes) return kSparsePath;
     if (std::countr_zero(~escaped) >= kDenseStretch) return kDensePath;
     return kMixedPath;
 }
 
-// The output of a block whose escaped bytes escaped marks: 16 bytes and 2 more for each.
-int32_t ExactOutput(unsigned escaped) { return kBlockBytes + 2 * codec::CountBits16(escaped); }
-
 // Sparse blocks (EncodeSparseBlock) from at, which fits, and the plain blocks among them in one
-// store each, while the input and the room hold them, the room tested for a sparse block's most
-// output; stops before a block of any other kind and before a second plain block in a row, the
-// driver's plain stretch. Returns what it did.
+// store each, while the input and the room hold them. The room is tested for a sparse block's most
+// output, which spares counting each block's escaped bytes. Stops before a block of any other
+// kind, and before a second plain block in a row, which the driver's plain stretch takes. Returns
+// what it did.
 BlockStep EncodeSparseBlocks(const codec::BlockAt& at) {
     codec::BlockAt run = at;
-    const auto load_next = [&run]() {
-        run.bytes = codec::LoadBlock(run.in);
-        run.bits = codec::EscapedByteBits(run.bytes);
-    };
     for (;;) {
         Advance(&run, codec::EncodeSparseBlock(run.in, run.bytes, run.bits, run.out));
         if (InputLeft(run) < kBlockBytes) break;
-        load_next();
-        if (run.bits == 0) {
-            if (RoomLeft(run) < kBlockBytes) break;
-            codec::StoreBlock(run.out, run.bytes);
-            Advance(&run, {kBlockBytes, kBlockBytes});
-            if (InputLeft(run) < kBlockBytes) break;
-            load_next();
-            if (run.bits == 0) break;
+        codec::LoadBlockAt<codec::EscapedByteBits>(&run);
+        if (run.bits == 0 &&
+            (!codec::PassPlainBlock<codec::EscapedByteBits>(&run) || run.bits == 0)) {
+            break;
         }
         if (EncodePathOf(run.bits) != kSparsePath ||
-            !Fits(codec::kEncodeSparseNeeds, run, codec::kEncodeSparseNeeds.output_most)) {
+            !Fits(codec::kEncodeSparseNeeds, run, codec::kEncodeSparseMostOutput)) {
             break;
         }
     }
     return {static_cast<int32_t>(run.in - at.in), static_cast<int32_t>(run.out - at.out)};
 }
 
-// A block with escaped bytes: through the kernel that its mask chooses where the input and the
-// room hold what that kernel needs, else through EncodeMixedBlock where the room holds the
-// block's exact output. A block of escaped bytes alone counts all 16 without waiting for the
-// mask, so that the next block's loads need not wait.
+// The encoder's block loop: a block with escaped bytes goes to the kernel that its mask chooses,
+// where the input and the room hold what that kernel needs:
+// - up to six escaped bytes (kSparseEscapes): the plain bytes between them in block stores and
+//   each escaped byte's "%XX" after them, and the sparse blocks after it in a loop of their own
+//   (EncodeSparseBlocks);
+// - all 16 bytes escaped: 48 bytes of "%XX" with SSE2 arithmetic (EncodeDenseBlock);
+// - a stretch of six escaped bytes or more at its start (kDenseStretch): the same stores, counted
+//   for the stretch alone (EncodeDenseStretch);
+// - any other block, or one whose kernel does not fit near a growth: one table entry a byte
+//   (EncodeMixedBlock), where the room holds the block's exact output. Its stores stay within the
+//   headroom.
+// Where even that does not fit, the loop ends, and the byte step takes the next bytes.
 BlockStep EncodeEscapes(const codec::BlockAt& at) {
     const auto fits = [&at](const codec::KernelNeeds& needs, int32_t output) {
         return Fits(needs, at, output);
     };
-    const EncodePath path = EncodePathOf(at.bits);
-    switch (path) {
+    switch (EncodePathOf(at.bits)) {
         case kSparsePath:
-            if (fits(codec::kEncodeSparseNeeds, ExactOutput(at.bits))) {
+            if (fits(codec::kEncodeSparseNeeds, codec::EncodedBlockBytes(at.bits))) {
                 return EncodeSparseBlocks(at);
             }
             break;
         case kEscapedPath:
+            if (fits(codec::kEncodeDenseNeeds, codec::kEncodeDenseOutput)) {
+                return codec::EncodeDenseBlock(at.bytes, at.out);
+            }
+            break;
         case kDensePath:
-            if (fits(codec::kEncodeDenseNeeds, codec::kEncodeDenseNeeds.output_most)) {
-                const BlockStep whole = codec::EncodeDenseBlock(at.bytes, at.out);
-                if (path == kEscapedPath) return whole;
-                const int32_t dense = std::countr_zero(~at.bits);
-                return {dense, 3 * dense};
+            if (fits(codec::kEncodeDenseNeeds, codec::kEncodeDenseOutput)) {
+                return codec::EncodeDenseStretch(at.bytes, at.bits, at.out);
             }
             break;
         case kMixedPath:
             break;
     }
-    if (fits(codec::kEncodeMixedNeeds, ExactOutput(at.bits))) {
+    if (fits(codec::kEncodeMixedNeeds, codec::EncodedBlockBytes(at.bits))) {
         return codec::EncodeMixedBlock(at.in, at.out);
     }
     return {0, 0};

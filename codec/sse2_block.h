@@ -1,30 +1,6 @@
-// The SSE2 layer of the run steps: the primitives that both methods' kernels share. The codec's
-// only x86-specific code is this file, block_driver.h and the two kernel headers.
-//
-// How the run steps use it. A run step works through its input in 16-byte blocks wherever the
-// room before the frame's next growth holds a block's output and the reach of its stores
-// (block_driver.h), so that no byte needs a growth test of its own and every byte step that the
-// block stands for would have run:
-// - a plain stretch, blocks with nothing to change, goes out first in a loop of its own, two
-//   blocks a pass; the block that ends it, and its mask (escaped bytes when encoding, percent
-//   signs when decoding), go to the method's block loop, which chooses a path from the mask;
-// - encoding, a block with a few escaped bytes (up to six): the plain bytes between them in block
-//   stores, each escaped byte's "%XX" after them (EncodeSparseBlock);
-// - encoding, a block whose first six or more bytes are escaped: all 16 bytes to 48 bytes of
-//   "%XX" with SSE2 arithmetic, and the stretch counted (EncodeDenseBlock);
-// - encoding, any other block: one table entry a byte (EncodeMixedBlock);
-// - decoding, a run of ten escapes or more: 32 escapes at a time, their 96 bytes split into
-//   percent signs, first and second digits, and the digit rule applied to whole blocks
-//   (DecodeDenseBlock);
-// - decoding, escapes among plain bytes: blocks 16 input bytes apart, the digits that spill into
-//   the next block carried to it, every escape's byte worked out in its lane and each half block
-//   closed up past its digits in three moves from a table (DecodeMixedBlock); a block with a
-//   percent sign among an escape's digits goes to the byte step;
-// - plain blocks among escapes go out in one store each.
-// The block loop tests the room and the input left against the chosen kernel's needs. When they
-// fall short, near a growth or the input's end, the encoder falls back to EncodeMixedBlock, whose
-// stores stay within the headroom, and otherwise the loop ends: the byte step runs one byte or
-// escape at a time up to the growth, and the blocks go on after it.
+// The SSE2 primitives that both methods' kernels share: 16-byte blocks, their lane masks and bit
+// masks, and the packing of three-byte groups. The codec's only x86-specific code is this file,
+// block_driver.h and the two kernel headers.
 //
 // Naming: a function that gives a Block whose lanes are all ones or all zeros ends in "Lanes"; one
 // that gives a mask of 16 bits, bit i for byte i, ends in "Bits"; LaneBits turns the one into the
@@ -40,6 +16,9 @@
 namespace codec {
 
 constexpr int32_t kBlockBytes = 16;
+
+// The bit mask of all 16 lanes.
+constexpr unsigned kAllLanesBits = 0xFFFFu;
 
 // kBlockBytes bytes held in one SSE2 register; lane i holds byte i.
 using Block = __m128i;
@@ -75,8 +54,8 @@ inline Block InRangeLanes(Block bytes, int low, int high) {
     return _mm_cmplt_epi8(_mm_add_epi8(bytes, Splat(0x80 - low)), Splat(0x80 + high - low + 1));
 }
 
-// Each lane from when_set where lanes is all ones, else from when_clear.
-inline Block SelectLanes(Block lanes, Block when_set, Block when_clear) {
+// Each lane's byte from when_set where lanes is all ones, else from when_clear.
+inline Block Blend(Block lanes, Block when_set, Block when_clear) {
     return _mm_or_si128(_mm_and_si128(lanes, when_set), _mm_andnot_si128(lanes, when_clear));
 }
 
@@ -92,11 +71,11 @@ constexpr unsigned EveryNthBit(int first, int step, int count) {
     return bits;
 }
 
-// Masks of three-byte groups in each 64-bit half: its bytes 0-2, and bytes 3-5, a second group
-// packed after the first; and bytes 0-5 of the low half alone.
-inline Block FirstTriples() { return Splat64(0x0000000000FFFFFFull); }
-inline Block PackedSecondTriples() { return Splat64(0x0000FFFFFF000000ull); }
-inline Block LowSixBytes() { return _mm_set_epi64x(0, 0x0000FFFFFFFFFFFFll); }
+// The lanes of three-byte groups in each 64-bit half: its bytes 0-2, and its bytes 3-5, where a
+// second group goes when packed after the first. And bytes 0-5 of the low half alone.
+inline Block FirstTripleLanes() { return Splat64(0x0000000000FFFFFFull); }
+inline Block PackedSecondTripleLanes() { return Splat64(0x0000FFFFFF000000ull); }
+inline Block LowSixByteLanes() { return _mm_set_epi64x(0, 0x0000FFFFFFFFFFFFll); }
 
 // The bytes of four three-byte groups packed together, as PackTriples packs them.
 constexpr int32_t kPackedTriplesBytes = 12;
@@ -111,10 +90,10 @@ constexpr int32_t kPackedTriplesBytes = 12;
 //   packed               a0 b0 c0 a1 b1 c1 a2 b2 | c2 a3 b3 c3 .  .  .  .
 inline Block PackTriples(Block lanes) {
     const Block halves =
-        _mm_or_si128(_mm_and_si128(lanes, FirstTriples()),
-                     _mm_and_si128(_mm_srli_epi64(lanes, 8), PackedSecondTriples()));
-    return _mm_or_si128(_mm_and_si128(halves, LowSixBytes()),
-                        _mm_srli_si128(_mm_andnot_si128(LowSixBytes(), halves), 2));
+        _mm_or_si128(_mm_and_si128(lanes, FirstTripleLanes()),
+                     _mm_and_si128(_mm_srli_epi64(lanes, 8), PackedSecondTripleLanes()));
+    return _mm_or_si128(_mm_and_si128(halves, LowSixByteLanes()),
+                        _mm_srli_si128(_mm_andnot_si128(LowSixByteLanes(), halves), 2));
 }
 
 constexpr std::array<unsigned char, 256> BuildBitCounts() {

@@ -1,7 +1,7 @@
 // The SSE2 layer's shared parts against scalar twins: the packing of three-byte groups on every
 // lane, the bit count on every mask, and the loop of plain blocks, which must stop at the first
 // block that is not plain and within the input and the room, with its output space and input
-// ending at an inaccessible page.
+// ending at an inaccessible page. And the driver's test of a kernel's needs, at its boundaries.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -11,6 +11,7 @@
 #include "../codec/decode_kernels.h"
 #include "../codec/encode_kernels.h"
 #include "kernel_harness.h"
+#include "url_model.h"
 
 namespace {
 
@@ -32,7 +33,9 @@ TEST(Sse2Block, PackTriplesMovesEveryLaneLikeItsScalarTwin) {
         tagged[static_cast<size_t>(lane)] = static_cast<char>(lane + 1);
     }
     std::vector<std::string> blocks = {tagged};
-    for (int i = 0; i < 1000; ++i) blocks.push_back(Draw(AllByteValues(), kBlockBytes, &random));
+    for (int i = 0; i < 1000; ++i) {
+        blocks.push_back(Draw(model::kEveryByteValue, kBlockBytes, &random));
+    }
     for (const std::string& bytes : blocks) {
         EXPECT_EQ(BytesOf(codec::PackTriples(BlockOf(bytes))), PackedTriples(bytes));
     }
@@ -91,6 +94,44 @@ void ExpectPlainStretchStopsInTime(char special_byte) {
 TEST(BlockDriver, PlainStretchStopsAtTheFirstBlockThatIsNotPlainAndWithinItsLimit) {
     ExpectPlainStretchStopsInTime<codec::EscapedByteBits>(' ');
     ExpectPlainStretchStopsInTime<codec::PercentSignBits>('%');
+}
+
+// Needs whose stores reach less than the headroom past their output, as far, and further.
+const codec::KernelNeeds kNeedsOfEveryReach[] = {{16, 0}, {16, 3}, {18, 5}, {32, 16}, {96, 6}};
+
+TEST(BlockDriver, FitsTakesAKernelAtExactlyItsInputAndItsRoomAndNoLess) {
+    for (const codec::KernelNeeds& needs : kNeedsOfEveryReach) {
+        for (const int32_t output : {1, 16, 28, 48}) {
+            // The headroom past the room holds a reach of up to 5 bytes.
+            const int32_t room = output + std::max(needs.store_reach - 5, 0);
+            const std::string label = "needs {" + std::to_string(needs.input_read) + ", " +
+                                      std::to_string(needs.store_reach) + "}, output " +
+                                      std::to_string(output);
+            EXPECT_TRUE(codec::Fits(needs, needs.input_read, room, output)) << label;
+            EXPECT_TRUE(codec::Fits(needs, needs.input_read + 1, room + 1, output)) << label;
+            EXPECT_FALSE(codec::Fits(needs, needs.input_read - 1, room, output)) << label;
+            EXPECT_FALSE(codec::Fits(needs, needs.input_read, room - 1, output)) << label;
+        }
+    }
+}
+
+TEST(BlockDriver, CountThatFitCountsTheKernelsThatFitOneAfterAnother) {
+    for (const codec::KernelNeeds& needs : kNeedsOfEveryReach) {
+        for (const int32_t output : {16, 28}) {
+            for (int32_t input_left = 0; input_left <= 200; ++input_left) {
+                for (int32_t room = 0; room <= 200; ++room) {
+                    int32_t fitting = 0;
+                    while (codec::Fits(needs, input_left - kBlockBytes * fitting,
+                                       room - output * fitting, output)) {
+                        ++fitting;
+                    }
+                    ASSERT_EQ(codec::CountThatFit(needs, input_left, room, kBlockBytes, output),
+                              fitting)
+                        << "input " << input_left << ", room " << room << ", output " << output;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,17 +1,18 @@
-// URLCharDecode's SSE2 kernels against their scalar twins, each on its own: the block mask and the
-// digit rule on every byte value in every lane, escape bytes on every pair of digits, the split by
-// threes on every place, each block kernel against the byte step on every mask it takes (after
-// every carry where it takes one), with its input and output space ending at an inaccessible page,
-// and the run gate on runs of every length.
+// URLCharDecode's SSE2 kernels against the model, each on its own: the block mask and the digit
+// rule on every byte value in every lane, escape bytes on every pair of digits, the split by
+// threes on every place, the table of moves on every mask of digits, each block kernel on every
+// mask it takes (after every carry where it takes one), run at exactly its needs, and the run gate
+// on runs of every length.
 #include "../codec/decode_kernels.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <random>
 #include <string>
 
-#include "../codec/byte_rules.h"
 #include "kernel_harness.h"
+#include "url_model.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ using codec::Block;
 using codec::kBlockBytes;
 
 const std::string kNotPercent = [] {
-    std::string bytes = AllByteValues();
+    std::string bytes = model::kEveryByteValue;
     bytes.erase(bytes.find('%'), 1);
     return bytes;
 }();
@@ -36,7 +37,23 @@ TEST(DecodeKernels, PercentSignBitsMarksThePercentSignsAndHexDigitsToValuesFollo
             for (int i = 0; i < kBlockBytes; ++i) {
                 const auto byte = static_cast<unsigned char>(bytes[static_cast<size_t>(i)]);
                 ASSERT_EQ(static_cast<unsigned char>(values[static_cast<size_t>(i)]),
-                          codec::HexDigitToValue(byte))
+                          model::DigitValue(byte))
+                    << "byte " << b << " in lane " << lane;
+            }
+        }
+    }
+}
+
+TEST(DecodeKernels, HexDigitsToHighNibblesGivesSixteenTimesTheValueOfEveryByteInEveryLane) {
+    for (int b = 0; b < 256; ++b) {
+        for (int lane = 0; lane < kBlockBytes; ++lane) {
+            std::string bytes(kBlockBytes, 'A');
+            bytes[static_cast<size_t>(lane)] = static_cast<char>(b);
+            const std::string nibbles = BytesOf(codec::HexDigitsToHighNibbles(BlockOf(bytes)));
+            for (int i = 0; i < kBlockBytes; ++i) {
+                const auto byte = static_cast<unsigned char>(bytes[static_cast<size_t>(i)]);
+                ASSERT_EQ(static_cast<unsigned char>(nibbles[static_cast<size_t>(i)]),
+                          static_cast<unsigned char>(model::DigitValue(byte) << 4))
                     << "byte " << b << " in lane " << lane;
             }
         }
@@ -45,39 +62,101 @@ TEST(DecodeKernels, PercentSignBitsMarksThePercentSignsAndHexDigitsToValuesFollo
 
 TEST(DecodeKernels, EscapeBytesAtGivesTheByteOfEveryPairOfDigitsInEveryLane) {
     // The digits first, second, first, ... from in[1] on: even lanes see the pair (first, second)
-    // and odd lanes (second, first), so the 65,536 pairs reach every lane.
+    // and odd lanes (second, first), so the 65,536 pairs reach every lane. The input ends where
+    // the loads end.
     for (int first = 0; first < 256; ++first) {
         for (int second = 0; second < 256; ++second) {
             std::string input(kBlockBytes + 2, '%');
             for (size_t i = 1; i < input.size(); ++i) {
                 input[i] = static_cast<char>(i % 2 == 1 ? first : second);
             }
-            const std::string bytes =
-                BytesOf(codec::EscapeBytesAt(reinterpret_cast<const unsigned char*>(input.data())));
+            GuardedBytes guarded = MakeGuardedBytes(input);
+            const std::string bytes = BytesOf(codec::EscapeBytesAt(guarded.data));
+            FreeGuardedBytes(&guarded);
             for (int lane = 0; lane < kBlockBytes; ++lane) {
-                const unsigned char expected = lane % 2 == 0 ? codec::EscapeByte(first, second)
-                                                             : codec::EscapeByte(second, first);
-                ASSERT_EQ(static_cast<unsigned char>(bytes[static_cast<size_t>(lane)]), expected)
+                const auto a = static_cast<unsigned char>(lane % 2 == 0 ? first : second);
+                const auto b = static_cast<unsigned char>(lane % 2 == 0 ? second : first);
+                ASSERT_EQ(static_cast<unsigned char>(bytes[static_cast<size_t>(lane)]),
+                          model::EscapeByte(a, b))
                     << "digits " << first << ", " << second << " in lane " << lane;
             }
         }
     }
 }
 
-// Checks a kernel of the block at the start of input, which holds what the kernel may read,
-// against the byte step over the tokens that start in that block, with the output space for the
-// most it outputs and the reach of its stores.
-template <typename Kernel>
-void ExpectSameAsByteStep(const codec::KernelNeeds& needs, Kernel kernel, const std::string& input,
-                          const std::string& label) {
-    const TwinRun twin = ByteStepsThrough(DecodeByteStep, input, kBlockBytes);
-    const KernelRun run = RunGuarded(input, RoomFor(needs, needs.output_most), kernel);
-    EXPECT_EQ(run.step.consumed, twin.consumed) << label;
-    EXPECT_EQ(run.output, twin.output) << label;
-    EXPECT_LE(run.step.appended, needs.output_most) << label;
+// A half block's bytes, 8 lanes of a 64-bit value.
+std::string HalfOf(const std::string& block, int half) {
+    return block.substr(static_cast<size_t>(codec::kHalfLanes * half), codec::kHalfLanes);
 }
 
-// A block with percent signs where mask has bits, and any other bytes around and after them.
+TEST(DecodeKernels, MoveWithinHalvesBringsTheByteFromItsLanesUpIntoEachMarkedLane) {
+    std::mt19937 random(41);
+    for (int move = 0; move < codec::kHalfMoveCount; ++move) {
+        for (unsigned marks = 0; marks < 256; ++marks) {
+            // Marks in bit 7, other bits at random, which the move must ignore; the high half
+            // takes other marks than the low.
+            const unsigned high_marks = marks ^ 0xA5u;
+            std::string moves = Draw(std::string("\x00\x01\x3F\x7F", 4), kBlockBytes, &random);
+            for (int lane = 0; lane < codec::kHalfLanes; ++lane) {
+                if ((marks >> lane & 1u) != 0) moves[static_cast<size_t>(lane)] |= '\x80';
+                if ((high_marks >> lane & 1u) != 0) moves[static_cast<size_t>(8 + lane)] |= '\x80';
+            }
+            const std::string bytes = Draw(model::kEveryByteValue, kBlockBytes, &random);
+            Block moves_block = BlockOf(moves);
+            const Block bytes_block = BlockOf(bytes);
+            const Block moved = move == 0   ? codec::MoveWithinHalves<0>(bytes_block, &moves_block)
+                                : move == 1 ? codec::MoveWithinHalves<1>(bytes_block, &moves_block)
+                                            : codec::MoveWithinHalves<2>(bytes_block, &moves_block);
+            std::string expected = bytes;
+            for (int lane = 0; lane < kBlockBytes; ++lane) {
+                const int in_half = lane % codec::kHalfLanes;
+                const int from = in_half + (1 << move);
+                if ((static_cast<unsigned char>(moves[static_cast<size_t>(lane)]) & 0x80u) == 0) {
+                    continue;
+                }
+                expected[static_cast<size_t>(lane)] =
+                    from < codec::kHalfLanes ? bytes[static_cast<size_t>(lane - in_half + from)]
+                                             : '\0';
+            }
+            std::string doubled = moves;
+            for (char& c : doubled) c = static_cast<char>(static_cast<unsigned char>(c) * 2);
+            ASSERT_EQ(BytesOf(moved), expected) << "move " << move << ", marks " << marks;
+            ASSERT_EQ(BytesOf(moves_block), doubled) << "move " << move << ", marks " << marks;
+        }
+    }
+}
+
+TEST(DecodeKernels, TheMovesOfEveryMaskOfDigitsCloseUpTheKeptBytesOfAHalfInOrder) {
+    // Lane i holds the byte 'a' + i in the low half and 'A' + i in the high half.
+    std::string lanes;
+    for (int lane = 0; lane < kBlockBytes; ++lane) {
+        lanes += static_cast<char>(lane < codec::kHalfLanes ? 'a' + lane : 'A' + lane - 8);
+    }
+    for (unsigned digits = 0; digits < 256; ++digits) {
+        const unsigned high_digits = digits ^ 0xFFu;
+        Block moves = _mm_set_epi64x(static_cast<int64_t>(codec::HalfMovesOf(high_digits)),
+                                     static_cast<int64_t>(codec::HalfMovesOf(digits)));
+        Block bytes = BlockOf(lanes);
+        bytes = codec::MoveWithinHalves<0>(bytes, &moves);
+        bytes = codec::MoveWithinHalves<1>(bytes, &moves);
+        bytes = codec::MoveWithinHalves<2>(bytes, &moves);
+        const std::string moved = BytesOf(bytes);
+        for (int half = 0; half < 2; ++half) {
+            const unsigned half_digits = half == 0 ? digits : high_digits;
+            // The scalar close-up: the bytes of the lanes that hold no digit, in order.
+            std::string kept;
+            for (int lane = 0; lane < codec::kHalfLanes; ++lane) {
+                if ((half_digits >> lane & 1u) == 0) kept += HalfOf(lanes, half)[lane];
+            }
+            ASSERT_EQ(HalfOf(moved, half).substr(0, kept.size()), kept)
+                << "digits " << half_digits << " in half " << half;
+        }
+        ASSERT_EQ(codec::kHalfMoves[digits], codec::HalfMovesOf(digits));
+    }
+}
+
+// A block with percent signs where mask has bits and any other bytes around them, and size bytes
+// in all.
 std::string BlockWithPercentSigns(unsigned mask, size_t size, std::mt19937* random) {
     std::string input = Draw(kHexDigits + kNotPercent, size, random);
     for (int lane = 0; lane < kBlockBytes; ++lane) {
@@ -92,35 +171,37 @@ std::string BlockWithPercentSigns(unsigned mask, size_t size, std::mt19937* rand
 // for carry 1, "%" alone for carry 3.
 std::string EscapeCarriedInto(unsigned carry) { return carry == 0 ? "" : carry == 1 ? "%4" : "%"; }
 
-TEST(DecodeKernels, DecodeMixedBlockMatchesTheByteStepForEveryMaskItTakesAfterEachCarry) {
+TEST(DecodeKernels, DecodeMixedBlockMatchesTheModelForEveryMaskItTakesAfterEachCarry) {
     std::mt19937 random(43);
     const codec::KernelNeeds& needs = codec::kDecodeMixedNeeds;
     for (const unsigned carry : {0u, 1u, 3u}) {
-        for (unsigned mask = 0; mask < 0x10000u; ++mask) {
+        for (unsigned mask = 0; mask <= codec::kAllLanesBits; ++mask) {
             if (!codec::IsMixedBlock(mask, carry)) continue;
             const std::string input =
                 BlockWithPercentSigns(mask, static_cast<size_t>(needs.input_read), &random);
-            // The byte step over the escape carried in, then the tokens that start in the block.
+            // The model over the escape carried in, then the tokens that start in the block. The
+            // escape carried in is the block before's: its byte and its three bytes are not the
+            // kernel's.
             const std::string before = EscapeCarriedInto(carry);
-            // The bytes of the escape carried in: its percent sign and its digits, before the
-            // block and in it.
-            const int32_t carried_escape = carry == 0 ? 0 : 3;
-            const TwinRun twin = ByteStepsThrough(
-                DecodeByteStep, before + input, static_cast<int32_t>(before.size()) + kBlockBytes);
-            const std::string expected = carry == 0 ? twin.output : twin.output.substr(1);
+            const TwinRun twin = DecodedThrough(before + input, before.size() + kBlockBytes);
+            const int32_t carried_escape = carry == 0 ? 0 : codec::kEscapeBytes;
+            const std::string expected = twin.output.substr(carry == 0 ? 0 : 1);
             unsigned carry_out = carry;
-            const auto kernel = [&carry_out](const unsigned char* in, unsigned char* out) {
-                const Block block = codec::LoadBlock(in);
-                return codec::DecodeMixedBlock(block, codec::PercentSignLanes(block),
-                                               codec::PercentSignBits(block),
-                                               codec::EscapeBytesAt(in), &carry_out, out);
-            };
-            const KernelRun run = RunGuarded(input, RoomFor(needs, needs.output_most), kernel);
+            // The caller loads the block, its percent signs and its escape bytes.
+            const KernelRun run = RunAtNeeds(
+                needs, input, 0, codec::kDecodeMixedOutputBound,
+                [&carry_out](const unsigned char* in, unsigned char* out) {
+                    const Block block = codec::LoadBlock(in);
+                    return codec::DecodeMixedBlock(block, codec::PercentSignLanes(block),
+                                                   codec::PercentSignBits(block),
+                                                   codec::EscapeBytesAt(in), &carry_out, out);
+                });
             const std::string label =
                 "mask " + std::to_string(mask) + " after carry " + std::to_string(carry);
             const int32_t spill = twin.consumed - static_cast<int32_t>(before.size()) - kBlockBytes;
             EXPECT_EQ(run.step.consumed, twin.consumed - carried_escape) << label;
             EXPECT_EQ(carry_out, (1u << spill) - 1) << label;
+            EXPECT_EQ(run.step.appended, static_cast<int32_t>(expected.size())) << label;
             EXPECT_EQ(run.output, expected) << label;
             if (HasFailure()) return;
         }
@@ -143,22 +224,6 @@ TEST(DecodeKernels, SplitByThreesPutsEveryByteInThePlaneOfItsPlaceModuloThree) {
     }
 }
 
-TEST(DecodeKernels, HexDigitsToHighNibblesGivesSixteenTimesTheValueOfEveryByteInEveryLane) {
-    for (int b = 0; b < 256; ++b) {
-        for (int lane = 0; lane < kBlockBytes; ++lane) {
-            std::string bytes(kBlockBytes, 'A');
-            bytes[static_cast<size_t>(lane)] = static_cast<char>(b);
-            const std::string nibbles = BytesOf(codec::HexDigitsToHighNibbles(BlockOf(bytes)));
-            for (int i = 0; i < kBlockBytes; ++i) {
-                const auto byte = static_cast<unsigned char>(bytes[static_cast<size_t>(i)]);
-                ASSERT_EQ(static_cast<unsigned char>(nibbles[static_cast<size_t>(i)]),
-                          static_cast<unsigned char>(codec::HexDigitToValue(byte) << 4))
-                    << "byte " << b << " in lane " << lane;
-            }
-        }
-    }
-}
-
 TEST(DecodeKernels, DecodeDenseBlockCountsRunsOfEveryLengthAtEveryAlignment) {
     std::mt19937 random(47);
     const codec::KernelNeeds& needs = codec::kDecodeDenseNeeds;
@@ -169,46 +234,38 @@ TEST(DecodeKernels, DecodeDenseBlockCountsRunsOfEveryLengthAtEveryAlignment) {
             std::string run;
             for (int k = 0; k < escapes; ++k) {
                 run += '%';
-                run += Draw(AllByteValues(), 2, &random);
+                run += Draw(model::kEveryByteValue, 2, &random);
             }
             if (run.size() < static_cast<size_t>(needs.input_read)) {
                 run += Draw(kNotPercent, 1, &random);
             }
-            run +=
-                Draw(AllByteValues(), static_cast<size_t>(needs.input_read) - run.size(), &random);
-            const std::string input = std::string(offset, 'a') + run;
-            const auto kernel = [offset](const unsigned char* in, unsigned char* out) {
-                return codec::DecodeDenseBlock(in + offset, out);
-            };
-            const TwinRun twin = ByteStepsThrough(DecodeByteStep, run, 3 * escapes);
-            const KernelRun run_of_kernel =
-                RunGuarded(input, RoomFor(needs, needs.output_most), kernel);
-            ASSERT_EQ(run_of_kernel.step.consumed, 3 * escapes) << escapes << " at " << offset;
-            ASSERT_EQ(run_of_kernel.output, twin.output) << escapes << " at " << offset;
+            run += Draw(model::kEveryByteValue, static_cast<size_t>(needs.input_read) - run.size(),
+                        &random);
+            const TwinRun twin = DecodedThrough(run, static_cast<size_t>(3 * escapes));
+            const KernelRun kernel_run =
+                RunAtNeeds(needs, std::string(offset, 'a') + run, offset,
+                           codec::kDecodeDenseOutputBound, codec::DecodeDenseBlock);
+            const std::string label = std::to_string(escapes) + " at " + std::to_string(offset);
+            ASSERT_EQ(kernel_run.step.consumed, twin.consumed) << label;
+            ASSERT_EQ(kernel_run.step.appended, escapes) << label;
+            ASSERT_EQ(kernel_run.output.substr(0, twin.output.size()), twin.output) << label;
         }
     }
 }
 
-// The percent signs of a block and of the next where a block's first escapes are a run of
-// escapes escapes from lane first, followed by a byte that is no percent sign.
-codec::RunGate PercentSignsOfRun(int first, int escapes) {
-    codec::RunGate signs = {0, 0};
-    for (int k = 0; k < escapes; ++k) {
-        const int lane = first + 3 * k;
-        if (lane < kBlockBytes) signs.here |= 1u << lane;
-        if (lane >= kBlockBytes && lane < 2 * kBlockBytes) signs.next |= 1u << (lane - kBlockBytes);
-    }
-    return signs;
-}
-
 TEST(DecodeKernels, TheRunGatePassesRunsOfTenEscapesAndNoShorterOnes) {
-    for (int first = 0; first < codec::kRunStarts; ++first) {
+    for (int first = 0; first <= codec::kRunStarts; ++first) {
         const codec::RunGate& gate = codec::kRunGates[static_cast<size_t>(first)];
         for (int escapes = 0; escapes <= 11; ++escapes) {
-            const codec::RunGate signs = PercentSignsOfRun(first, escapes);
-            const bool passes =
-                (signs.here & gate.here) == gate.here && (signs.next & gate.next) == gate.next;
-            EXPECT_EQ(passes, escapes >= codec::kRunGateEscapes)
+            // Two blocks: plain bytes, the run from lane first, and a plain byte after it.
+            std::string blocks = std::string(static_cast<size_t>(first), 'a');
+            for (int k = 0; k < escapes; ++k) blocks += "%41";
+            blocks.resize(2 * kBlockBytes + 3, 'a');
+            const unsigned here = codec::PercentSignBits(BlockOf(blocks));
+            const unsigned next = codec::PercentSignBits(BlockOf(blocks.substr(kBlockBytes)));
+            const bool passes = (here & gate.here) == gate.here && (next & gate.next) == gate.next;
+            // Runs from the first three lanes pass from ten escapes on; from a later lane none.
+            EXPECT_EQ(passes, first < 3 && escapes >= 10)
                 << escapes << " escapes from lane " << first;
         }
     }

@@ -1,6 +1,6 @@
-// URLCharEncode's SSE2 kernels against their scalar twins, each on its own: the block mask and
-// the hex digits on every byte value in every lane, and each block kernel against the byte step
-// on every mask it takes, with its input and output space ending at an inaccessible page.
+// URLCharEncode's SSE2 kernels against the model, each on its own: the block mask and the hex
+// digits on every byte value in every lane, and each block kernel on every mask it takes, run at
+// exactly its needs.
 #include "../codec/encode_kernels.h"
 
 #include <gtest/gtest.h>
@@ -9,24 +9,31 @@
 #include <random>
 #include <string>
 
-#include "../codec/byte_rules.h"
 #include "kernel_harness.h"
+#include "url_model.h"
 
 namespace {
 
 using codec::Block;
 using codec::kBlockBytes;
 
-// The 73 bytes that encoding copies, and some that it escapes.
-const std::string kUnreserved =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!$'()*+,-._";
-constexpr char kEscapedBytes[] = "\0 \"#%&/:;<=>?@[\\]^`{|}~\x7F\x80\xC3\xE9\xFF";
-const std::string kEscaped(kEscapedBytes, sizeof kEscapedBytes - 1);
+// The bytes that encoding escapes.
+const std::string kEscaped = [] {
+    std::string bytes;
+    for (char c : model::kEveryByteValue) {
+        if (!model::IsUnreserved(static_cast<unsigned char>(c))) bytes += c;
+    }
+    return bytes;
+}();
 
-// The "%XX" of b, from the scalar rule.
-std::string EscapeOf(unsigned char b) {
-    return {'%', static_cast<char>(codec::ValueToHexDigit(b >> 4)),
-            static_cast<char>(codec::ValueToHexDigit(b & 0x0F))};
+// A block with an escaped byte where mask has a bit and an unreserved one elsewhere.
+std::string BlockOfMask(unsigned mask, std::mt19937* random) {
+    std::string bytes = Draw(model::kUnreserved, kBlockBytes, random);
+    for (int lane = 0; lane < kBlockBytes; ++lane) {
+        if ((mask >> lane & 1u) != 0)
+            bytes[static_cast<size_t>(lane)] = Draw(kEscaped, 1, random)[0];
+    }
+    return bytes;
 }
 
 TEST(EncodeKernels, EscapedByteBitsMarksEveryByteOutsideTheSeventyThreeInEveryLane) {
@@ -38,7 +45,7 @@ TEST(EncodeKernels, EscapedByteBitsMarksEveryByteOutsideTheSeventyThreeInEveryLa
                 unsigned expected = 0;
                 for (int i = 0; i < kBlockBytes; ++i) {
                     const auto byte = static_cast<unsigned char>(bytes[static_cast<size_t>(i)]);
-                    if (!codec::IsUnreservedByte(byte)) expected |= 1u << i;
+                    if (!model::IsUnreserved(byte)) expected |= 1u << i;
                 }
                 const Block block = BlockOf(bytes);
                 ASSERT_EQ(codec::EscapedByteBits(block), expected)
@@ -58,7 +65,8 @@ TEST(EncodeKernels, ValuesToHexDigitsWritesTheUpperCaseDigitOfEveryValueInEveryL
         for (int lane = 0; lane < kBlockBytes; ++lane) {
             const int value = (first + lane) % 16;
             values[static_cast<size_t>(lane)] = static_cast<char>(value);
-            digits[static_cast<size_t>(lane)] = static_cast<char>(codec::ValueToHexDigit(value));
+            // The low digit of the model's escape of the value.
+            digits[static_cast<size_t>(lane)] = model::Escape(static_cast<unsigned char>(value))[2];
         }
         EXPECT_EQ(BytesOf(codec::ValuesToHexDigits(BlockOf(values))), digits) << first;
     }
@@ -67,81 +75,100 @@ TEST(EncodeKernels, ValuesToHexDigitsWritesTheUpperCaseDigitOfEveryValueInEveryL
 TEST(EncodeKernels, EncodeDenseBlockWritesEveryByteValueInEveryLaneAsItsEscape) {
     for (int first = 0; first < 256; ++first) {
         std::string bytes(kBlockBytes, '\0');
-        std::string expected;
         for (int lane = 0; lane < kBlockBytes; ++lane) {
-            const auto b = static_cast<unsigned char>((first + 17 * lane) % 256);
-            bytes[static_cast<size_t>(lane)] = static_cast<char>(b);
-            expected += EscapeOf(b);
+            bytes[static_cast<size_t>(lane)] = static_cast<char>((first + 17 * lane) % 256);
         }
-        const codec::KernelNeeds& needs = codec::kEncodeDenseNeeds;
+        std::string expected;
+        for (char c : bytes) expected += model::Escape(static_cast<unsigned char>(c));
+        // The block loop loads the block that the kernel takes.
         const KernelRun run =
-            RunGuarded(bytes, RoomFor(needs, needs.output_most),
+            RunAtNeeds(codec::kEncodeDenseNeeds, bytes, 0, codec::kEncodeDenseOutput,
                        [](const unsigned char* in, unsigned char* out) {
                            return codec::EncodeDenseBlock(codec::LoadBlock(in), out);
                        });
         ASSERT_EQ(run.step.consumed, kBlockBytes);
+        ASSERT_EQ(run.step.appended, codec::kEncodeDenseOutput);
         ASSERT_EQ(run.output, expected) << "from byte " << first;
     }
 }
 
-// A kernel that takes the block at in with its mask of escaped bytes.
-typedef codec::BlockStep (*MaskedKernel)(const unsigned char* in, unsigned char* out);
+TEST(EncodeKernels, EncodeDenseStretchCountsTheStretchOfEscapedBytesAtTheStartOfEveryLength) {
+    std::mt19937 random(19);
+    for (int stretch = 0; stretch <= kBlockBytes; ++stretch) {
+        for (int block = 0; block < 100; ++block) {
+            // stretch escaped bytes, an unreserved one, then any bytes.
+            std::string bytes = Draw(kEscaped, static_cast<size_t>(stretch), &random);
+            if (stretch < kBlockBytes) bytes += Draw(model::kUnreserved, 1, &random);
+            bytes += Draw(model::kEveryByteValue, kBlockBytes - bytes.size(), &random);
+            const KernelRun run = RunAtNeeds(
+                codec::kEncodeDenseNeeds, bytes, 0, codec::kEncodeDenseOutput,
+                [](const unsigned char* in, unsigned char* out) {
+                    const Block loaded = codec::LoadBlock(in);
+                    return codec::EncodeDenseStretch(loaded, codec::EscapedByteBits(loaded), out);
+                });
+            const TwinRun twin = EncodedThrough(bytes, static_cast<size_t>(stretch));
+            ASSERT_EQ(run.step.consumed, twin.consumed) << stretch;
+            ASSERT_EQ(run.step.appended, static_cast<int32_t>(twin.output.size())) << stretch;
+            ASSERT_EQ(run.output.substr(0, twin.output.size()), twin.output) << stretch;
+        }
+    }
+}
 
-// Checks kernel against the byte step over the block at the start of input, which holds what the
-// kernel may read, with the output space for the block's exact output and the kernel's reach.
-void ExpectSameAsByteStep(const codec::KernelNeeds& needs, MaskedKernel kernel,
-                          const std::string& input, const std::string& label) {
-    const TwinRun twin = ByteStepsThrough(EncodeByteStep, input, kBlockBytes);
+// Checks a kernel that takes the block at start in input, with any bytes after it up to its
+// input_read, against the model, with the output space for the block's exact output; returns
+// what it appended.
+template <typename Kernel>
+int32_t ExpectEncodesTheBlock(const codec::KernelNeeds& needs, const std::string& input,
+                              size_t start, Kernel kernel, const std::string& label) {
+    const TwinRun twin = EncodedThrough(input.substr(start), kBlockBytes);
     const auto exact = static_cast<int32_t>(twin.output.size());
-    const KernelRun run = RunGuarded(input, RoomFor(needs, exact), kernel);
+    const KernelRun run = RunAtNeeds(needs, input, start, exact, kernel);
     EXPECT_EQ(run.step.consumed, twin.consumed) << label;
     EXPECT_EQ(run.step.appended, exact) << label;
-    EXPECT_LE(run.step.appended, needs.output_most) << label;
     EXPECT_EQ(run.output, twin.output) << label;
+    return run.step.appended;
 }
 
-codec::BlockStep RunSparse(const unsigned char* in, unsigned char* out) {
-    const Block block = codec::LoadBlock(in);
-    return codec::EncodeSparseBlock(in, block, codec::EscapedByteBits(block), out);
-}
-
-TEST(EncodeKernels, EncodeSparseBlockMatchesTheByteStepForEveryMaskOfOneToSixEscapedBytes) {
+TEST(EncodeKernels, EncodeSparseBlockMatchesTheModelForEveryMaskOfUpToSixEscapedBytes) {
     std::mt19937 random(17);
-    for (unsigned mask = 1; mask < 0x10000u; ++mask) {
+    const codec::KernelNeeds& needs = codec::kEncodeSparseNeeds;
+    for (unsigned mask = 0; mask <= codec::kAllLanesBits; ++mask) {
         if (std::popcount(mask) > codec::kSparseEscapes) continue;
-        std::string input = Draw(kUnreserved, kBlockBytes, &random);
-        for (int lane = 0; lane < kBlockBytes; ++lane) {
-            if ((mask >> lane & 1u) != 0) {
-                input[static_cast<size_t>(lane)] = Draw(kEscaped, 1, &random)[0];
-            }
-        }
-        input += Draw(AllByteValues(), codec::kEncodeSparseNeeds.input_read - kBlockBytes, &random);
-        ExpectSameAsByteStep(codec::kEncodeSparseNeeds, RunSparse, input,
-                             "mask " + std::to_string(mask));
+        const std::string input =
+            BlockOfMask(mask, &random) + Draw(model::kEveryByteValue,
+                                              static_cast<size_t>(needs.input_read - kBlockBytes),
+                                              &random);
+        const int32_t appended = ExpectEncodesTheBlock(
+            needs, input, 0,
+            [](const unsigned char* in, unsigned char* out) {
+                const Block block = codec::LoadBlock(in);
+                return codec::EncodeSparseBlock(in, block, codec::EscapedByteBits(block), out);
+            },
+            "mask " + std::to_string(mask));
+        // The most it outputs, which the sparse loop tests the room for.
+        EXPECT_LE(appended, codec::kEncodeSparseMostOutput) << "mask " << mask;
         if (HasFailure()) return;
     }
 }
 
-TEST(EncodeKernels, EncodeMixedBlockMatchesTheByteStepOnRandomBlocksAtEveryOffset) {
+TEST(EncodeKernels, EncodeMixedBlockMatchesTheModelOnRandomBlocksAtEveryOffset) {
     std::mt19937 random(29);
-    const std::string pools[] = {AllByteValues(), kUnreserved + kEscaped, kEscaped + "a"};
+    const std::string pools[] = {model::kEveryByteValue, model::kUnreserved + kEscaped,
+                                 kEscaped + "a", kEscaped};
     for (const std::string& pool : pools) {
         for (int block = 0; block < 200; ++block) {
             const std::string bytes = Draw(pool, kBlockBytes, &random);
             for (size_t offset = 0; offset < kBlockBytes; ++offset) {
                 // The kernel's input starts offset bytes into a larger one, so that it meets every
                 // alignment of its loads.
-                const std::string input = std::string(offset, 'a') + bytes;
-                const auto kernel = [offset](const unsigned char* in, unsigned char* out) {
-                    return codec::EncodeMixedBlock(in + offset, out);
-                };
-                const TwinRun twin = ByteStepsThrough(EncodeByteStep, bytes, kBlockBytes);
-                const auto exact = static_cast<int32_t>(twin.output.size());
-                const KernelRun run =
-                    RunGuarded(input, RoomFor(codec::kEncodeMixedNeeds, exact), kernel);
-                ASSERT_EQ(run.step.consumed, kBlockBytes);
-                ASSERT_EQ(run.output, twin.output) << "offset " << offset;
+                ExpectEncodesTheBlock(
+                    codec::kEncodeMixedNeeds, std::string(offset, 'a') + bytes, offset,
+                    [](const unsigned char* in, unsigned char* out) {
+                        return codec::EncodeMixedBlock(in, out);
+                    },
+                    "offset " + std::to_string(offset));
             }
+            if (HasFailure()) return;
         }
     }
 }

@@ -50,11 +50,9 @@ TEST_P(EncodeStep, WritesUpperCaseEscapesAndKeepsPlusAndApostrophe) {
 }
 
 TEST_P(EncodeStep, EncodesAllByteValuesInAscendingOrderToSixHundredTwentyTwoBytes) {
-    std::string all;
-    for (int b = 0; b < 256; ++b) all += Byte(b);
-    const std::string encoded = Encoded(all);
+    const std::string encoded = Encoded(model::kEveryByteValue);
     EXPECT_EQ(encoded.size(), 622u);
-    EXPECT_EQ(encoded, model::Encode(all));
+    EXPECT_EQ(encoded, model::Encode(model::kEveryByteValue));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSteps, EncodeStep, ::testing::ValuesIn(BothSteps(kEncodeSteps)),

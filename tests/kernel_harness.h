@@ -1,15 +1,20 @@
-// What the kernel tests share: a kernel run with its input ending where it may stop reading and
-// its output space ending where its stores may stop, each at an inaccessible page, so that a read
-// or a store one byte further faults; and the byte step over the same input, the kernels' twin.
+// What the kernel tests share. A kernel runs at exactly its needs: its input ends input_read bytes
+// from its start, and its output space output + store_reach bytes from its start, each right
+// before an inaccessible page, so that a read or a store one byte further faults. Fits must take
+// the kernel there, and refuse it with one byte less of input or of room. The model says what the
+// kernel must have consumed and appended.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
-#include <vector>
 
 #include "../codec/block_driver.h"
 #include "guarded_bytes.h"
+#include "url_model.h"
 
 // A block loaded from the first 16 bytes of bytes, and the 16 bytes of a block.
 inline codec::Block BlockOf(const std::string& bytes) {
@@ -28,42 +33,53 @@ struct KernelRun {
     std::string output;
 };
 
-// Runs kernel(in, out) with input copied to end at an inaccessible page and room bytes of output
-// space before another.
+// The room that Fits asks of a kernel with these needs for output bytes.
+inline int32_t RoomFor(const codec::KernelNeeds& needs, int32_t output) {
+    return output + std::max(needs.store_reach - kWorkBufferHeadroom, 0);
+}
+
+// Checks that Fits takes a kernel with these needs for output bytes at exactly its input and its
+// room, and refuses it with one byte less of either.
+inline void ExpectFitsExactly(const codec::KernelNeeds& needs, int32_t output) {
+    const int32_t room = RoomFor(needs, output);
+    EXPECT_TRUE(codec::Fits(needs, needs.input_read, room, output)) << "output " << output;
+    EXPECT_FALSE(codec::Fits(needs, needs.input_read - 1, room, output)) << "output " << output;
+    EXPECT_FALSE(codec::Fits(needs, needs.input_read, room - 1, output)) << "output " << output;
+}
+
+// Runs kernel(in, out) with in at start bytes into input, which must hold the kernel's input_read
+// bytes after it, and output + store_reach bytes of output space; both end at an inaccessible
+// page. start lets a test meet every alignment of the kernel's loads.
 template <typename Kernel>
-KernelRun RunGuarded(const std::string& input, int32_t room, Kernel kernel) {
+KernelRun RunAtNeeds(const codec::KernelNeeds& needs, const std::string& input, size_t start,
+                     int32_t output, Kernel kernel) {
+    EXPECT_EQ(input.size() - start, static_cast<size_t>(needs.input_read));
+    ExpectFitsExactly(needs, output);
     GuardedBytes in = MakeGuardedBytes(input);
-    GuardedBytes out = MakeGuardedBytes(std::string(static_cast<size_t>(room), '\x5A'));
-    const codec::BlockStep step = kernel(in.data, out.data);
-    const auto kept = static_cast<size_t>(std::min(std::max(step.appended, 0), room));
+    GuardedBytes out = MakeGuardedSpace(static_cast<size_t>(output + needs.store_reach));
+    const codec::BlockStep step = kernel(in.data + start, out.data);
+    const auto kept = static_cast<size_t>(std::clamp(step.appended, 0, output));
     KernelRun run = {step, std::string(reinterpret_cast<const char*>(out.data), kept)};
     FreeGuardedBytes(&in);
     FreeGuardedBytes(&out);
     return run;
 }
 
-// The output space that the block loop grants a kernel with these needs: its exact output and
-// the reach of its stores, or the most it outputs and that reach.
-inline int32_t RoomFor(const codec::KernelNeeds& needs, int32_t output) {
-    return output + needs.store_reach;
-}
-
-// The byte step's output for input from its start, step after step while the position is below
-// through, and the position where they stopped.
+// What a kernel must do with the tokens of input that start before through: where they end, and
+// the model's output for them.
 struct TwinRun {
     int32_t consumed;
     std::string output;
 };
 
-inline TwinRun ByteStepsThrough(MethodStep step, const std::string& input, int32_t through) {
-    std::vector<unsigned char> block(3 * input.size() + 8);
-    WorkBuffer output = {block.data(), static_cast<int32_t>(block.size()), 0};
-    const auto* bytes = reinterpret_cast<const unsigned char*>(input.data());
-    const auto length = static_cast<int32_t>(input.size());
-    int32_t position = 0;
-    while (position < through && position < length && step(bytes, length, &position, &output)) {
-    }
-    return {position, std::string(block.begin(), block.begin() + output.length)};
+inline TwinRun EncodedThrough(const std::string& input, size_t through) {
+    return {static_cast<int32_t>(through), model::Encode(input.substr(0, through))};
+}
+
+inline TwinRun DecodedThrough(const std::string& input, size_t through) {
+    size_t end = 0;
+    while (end < through && end < input.size()) end += model::TokenLength(input, end);
+    return {static_cast<int32_t>(end), model::Decode(input.substr(0, end))};
 }
 
 // count bytes drawn from pool.
@@ -71,11 +87,4 @@ inline std::string Draw(const std::string& pool, size_t count, std::mt19937* ran
     std::string text(count, '\0');
     for (char& c : text) c = pool[(*random)() % pool.size()];
     return text;
-}
-
-// Every byte value, for pools of any byte.
-inline std::string AllByteValues() {
-    std::string bytes;
-    for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
-    return bytes;
 }

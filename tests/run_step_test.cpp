@@ -89,13 +89,6 @@ TEST(RunStep, MatchesThePlainStepOnUtf8TextAndItsEncodingOfEveryLengthUpToEightK
     }
 }
 
-// The 256 byte values in ascending order.
-std::string EveryByteValue() {
-    std::string bytes;
-    for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
-    return bytes;
-}
-
 // Each case of a block: what a run step handles in a block, or hands to its byte step.
 struct BlockCase {
     std::string name;
@@ -134,7 +127,7 @@ std::vector<BlockCase> BlockCases() {
         {"escapes two plain bytes apart", &kDecodeSteps, a, Repeat("%e9bc", 6)},
         {"a percent sign right after spaced escapes", &kDecodeSteps, a, "%41a%42b%43%%44c"},
         {"five escapes in a row among plain bytes", &kDecodeSteps, a, "b" + Repeat("%41", 5) + "c"},
-        {"encoded bytes of every kind", &kDecodeSteps, a, model::Encode(EveryByteValue())},
+        {"encoded bytes of every kind", &kDecodeSteps, a, model::Encode(model::kEveryByteValue)},
     };
     // Dense stretches to two blocks and a bit past; runs of escapes to two of the decoder's runs
     // of 32 and a bit past.

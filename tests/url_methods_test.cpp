@@ -102,8 +102,6 @@ TEST_F(URLMethods, GiveNoStringWhereTheHostCannotAllocateOneAndTheHostRecordsWhi
 }
 
 TEST_F(URLMethods, NeverReadAtOrPastTheArgumentsLength) {
-    std::string all_bytes;
-    for (int b = 0; b < 256; ++b) all_bytes += static_cast<char>(b);
     std::mt19937 random(5);
     std::string arguments[2101];
     for (int length = 0; length <= 2100; ++length) {
@@ -112,7 +110,7 @@ TEST_F(URLMethods, NeverReadAtOrPastTheArgumentsLength) {
     }
     for (const std::string& argument : arguments) {
         for (const std::string& tail :
-             {std::string(), std::string("%"), std::string("%4"), all_bytes}) {
+             {std::string(), std::string("%"), std::string("%4"), model::kEveryByteValue}) {
             const std::string text = argument + tail;
             GuardedBytes guarded = MakeGuardedBytes(text);
             HostStringRecord record = {1, guarded.data - 1, 0, static_cast<int32_t>(guarded.size)};

@@ -1,5 +1,5 @@
 // Plain models of the two methods, written from their rules alone, that tests and fuzzers
-// compare the codec with.
+// compare the codec with, and the byte sets they are written from.
 #pragma once
 
 #include <array>
@@ -7,6 +7,13 @@
 #include <string>
 
 namespace model {
+
+// The 256 byte values in ascending order.
+inline const std::string kEveryByteValue = [] {
+    std::string bytes;
+    for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+    return bytes;
+}();
 
 // The 73 bytes the encoder copies unchanged.
 inline const std::string kUnreserved =
