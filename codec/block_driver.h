@@ -91,17 +91,23 @@ template <BlockBits block_bits>
     at->bits = block_bits(at->bytes);
 }
 
-// A plain block among the kernels' blocks: stores it with one store, moves past it and loads the
-// block after it. False where the room does not hold it, and then nothing is done; false too
-// where no whole block is left after it.
-template <BlockBits block_bits>
-[[gnu::always_inline]] inline bool PassPlainBlock(BlockAt* at) {
+// A plain block among the kernels' blocks: stores it with one store, moves past it, and has
+// load_next load the block after it. False where the room does not hold it, and then nothing is
+// done; false too where no whole block is left after it.
+template <typename LoadNext>
+[[gnu::always_inline]] inline bool PassPlainBlock(BlockAt* at, LoadNext load_next) {
     if (RoomLeft(*at) < kBlockBytes) return false;
     StoreBlock(at->out, at->bytes);
     Advance(at, {kBlockBytes, kBlockBytes});
     if (InputLeft(*at) < kBlockBytes) return false;
-    LoadBlockAt<block_bits>(at);
+    load_next();
     return true;
+}
+
+// PassPlainBlock, with the next block and its mask loaded by LoadBlockAt.
+template <BlockBits block_bits>
+[[gnu::always_inline]] inline bool PassPlainBlock(BlockAt* at) {
+    return PassPlainBlock(at, [at] { LoadBlockAt<block_bits>(at); });
 }
 
 // A method's path for a block that is not plain: what the kernel that it chooses did, or {0, 0}

@@ -33,10 +33,10 @@ inline Block HexDigitsToValues(Block digits) {
                  _mm_sub_epi8(folded, Splat(kLetterDigitOffset)));
 }
 
-// Each lane's value as a hex digit times 16, modulo 256: all that reaches an escape's byte from
-// its first digit. Only the value's low four bits count, and for u = c & kDigitFold they are
-// c's own below kFirstLetterDigit, and those of c + 9 above it, since 9 is -kLetterDigitOffset
-// modulo 16 and the bit that the fold clears is bit 5.
+// Each lane's value as a hex digit, times 16, modulo 256: what a first digit adds to its escape's
+// byte. Only the value's low four bits count. With u = c & kDigitFold, they are c's own where u
+// lies below kFirstLetterDigit, and those of c + 9 elsewhere. That is so because 9 is
+// -kLetterDigitOffset modulo 16, and the fold clears bit 5, above the low four.
 inline Block HexDigitsToHighNibbles(Block digits) {
     const Block decimal = DecimalDigitLanes(_mm_and_si128(digits, Splat(kDigitFold)));
     const Block nibbles =
@@ -126,9 +126,14 @@ Block MoveWithinHalves(Block bytes, Block* moves) {
 // output ends, so the stores end at most a block past the output's start.
 // - Its caller loads what it takes: the block, its percent signs as lanes and as bits, and the
 //   escape bytes (EscapeBytesAt, which reads to in[17]). So no load waits for a block's result.
-// - It consumes the block but the digits carried into it, and with them the digits of its last
-//   escape that lie in the next block. *carry then marks those: none, lane 0, or lanes 0 and 1.
+// - It consumes the block's 16 bytes, and appends the bytes of the escapes that start in it. The
+//   digits carried into it belong to the block before. The digits of its last escape that lie in
+//   the next block, it passes on: *carry then marks their lanes there, none, lane 0, or lanes 0
+//   and 1.
 constexpr KernelNeeds kDecodeMixedNeeds = {kBlockBytes + 2, 0};
+
+// The digits that a carry marks: 0, 1 or 2.
+constexpr int32_t CarriedDigits(unsigned carry) { return static_cast<int32_t>(carry - (carry >> 1)); }
 constexpr int32_t kDecodeMixedOutputBound = kBlockBytes;
 
 inline BlockStep DecodeMixedBlock(Block block, Block percent_lanes, unsigned percent, Block escapes,
@@ -148,20 +153,20 @@ inline BlockStep DecodeMixedBlock(Block block, Block percent_lanes, unsigned per
     const int32_t high = kHalfLanes - kBitCounts[high_digits];
     _mm_storel_epi64(reinterpret_cast<Block*>(out), bytes);
     _mm_storeh_pi(reinterpret_cast<__m64*>(out + low), _mm_castsi128_ps(bytes));
-    const unsigned spill = digits >> kBlockBytes;
-    const BlockStep step = {kBlockBytes - CountBits16(*carry) + CountBits16(spill), low + high};
-    *carry = spill;
-    return step;
+    *carry = digits >> kBlockBytes;
+    return {kBlockBytes, low + high};
 }
 
 // The escapes that DecodeDenseBlock takes at once, from 96 input bytes in six blocks.
 constexpr int32_t kDenseEscapes = 2 * kBlockBytes;
 
-// Splits 96 bytes, six blocks, by their place modulo 3: blocks 0 and 1 get the bytes at places
-// 0, 3, 6, ..., 93, blocks 2 and 3 those at 1, 4, ..., 94, and blocks 4 and 5 those at 2, 5, ...,
-// 95, each in order. A round interleaves the first 48 bytes with the last 48, block j with block j
-// + 3, which moves the byte at place p below 95 to 2p mod 95. Five rounds move it to 32p mod 95,
-// and since 32 * 3 = 96 = 1 (mod 95), the byte at 3k + r goes to 32r + k. The first places:
+// Splits 96 bytes, six blocks, by their place modulo 3, each in order:
+// - blocks 0 and 1 get the bytes at places 0, 3, 6, ..., 93;
+// - blocks 2 and 3 get those at 1, 4, ..., 94;
+// - blocks 4 and 5 get those at 2, 5, ..., 95.
+// A round interleaves the first 48 bytes with the last 48, block j with block j + 3. It moves the
+// byte at place p below 95 to 2p mod 95, so five rounds move it to 32p mod 95. Since 32 * 3 = 96,
+// which is 1 modulo 95, the byte at 3k + r goes to 32r + k. The first places:
 //   after round   place 0  1  2  3  4  5  6  7 ... holds byte
 //   1                   0 48  1 49  2 50  3 51
 //   2                   0 24 48 72  1 25 49 73
@@ -204,8 +209,19 @@ constexpr int kRunGateEscapes = 10;
 static_assert(kRunStarts - 1 + kEscapeBytes * (kRunGateEscapes - 1) < 2 * kBlockBytes,
               "the gate's percent signs lie in a block and the next");
 
+// The percent signs of escapes in a row, count of them from lane first: a mask of a block's lanes.
+// Lanes past the block are left out, and a negative first counts lanes before it.
+constexpr unsigned PercentSignsOfRunBits(int first, int count) {
+    unsigned bits = 0;
+    for (int k = 0; k < count; ++k) {
+        const int lane = first + kEscapeBytes * k;
+        if (lane >= 0 && lane < kBlockBytes) bits |= 1u << lane;
+    }
+    return bits;
+}
+
 // The percent signs of kRunGateEscapes escapes in a row from lane first, in its block and in the
-// next; with them, the block's first escapes are a run of that many.
+// next. A block whose first escapes are a run of that many has all of them.
 struct RunGate {
     unsigned here;
     unsigned next;
@@ -215,15 +231,15 @@ constexpr std::array<RunGate, kRunStarts + 1> BuildRunGates() {
     std::array<RunGate, kRunStarts + 1> gates{};
     for (int first = 0; first < kRunStarts; ++first) {
         gates[static_cast<size_t>(first)] = {
-            EveryNthBit(first, kEscapeBytes, kRunGateEscapes),
-            EveryNthBit(first - kBlockBytes, kEscapeBytes, kRunGateEscapes)};
+            PercentSignsOfRunBits(first, kRunGateEscapes),
+            PercentSignsOfRunBits(first - kBlockBytes, kRunGateEscapes)};
     }
     gates[kRunStarts] = {~0u, ~0u};
     return gates;
 }
 
-// The run gate of each lane where a run may start, and at kRunStarts, for a run that starts later
-// or no percent sign at all, one that no block passes: a lookup at the lesser of the first
+// The run gate of each lane where a run may start. The one more at kRunStarts, for a run that
+// starts later or no percent sign at all, passes no block. So a lookup at the lesser of the first
 // percent sign's lane and kRunStarts needs no branch.
 inline constexpr std::array<RunGate, kRunStarts + 1> kRunGates = BuildRunGates();
 

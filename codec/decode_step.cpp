@@ -84,25 +84,25 @@ BlockStep DecodeEscapeRuns(const codec::BlockAt& at) {
 }
 
 // Mixed blocks (IsMixedBlock) from at, 16 input bytes apart, as many as the input and the room
-// hold, and a plain block among them in one store. Each passes the digits of its last escape
-// that lie in the next block on to it. Stops before a block that is no mixed block. Where no
-// digits are carried into a block, it also stops before a second plain block in a row, which the
-// driver's plain stretch takes, and before a block that may open a run of escapes. Returns what it
-// did, up to the end of the last escape.
+// hold, counted at the start, and a plain block among them in one store. Each passes the digits of
+// its last escape that lie in the next block on to it. Stops before a block that is no mixed
+// block. Where no digits are carried into a block, it also stops before a second plain block in a
+// row, which the driver's plain stretch takes, and before a block that may open a run of escapes.
+// Returns what it did, up to the end of the last escape.
 BlockStep DecodeMixedBlocks(const codec::BlockAt& at) {
-    // Each block, mixed or plain, takes 16 input bytes and appends at most 16.
+    // The blocks after the first, which the caller found to fit. A plain block among them takes
+    // 16 input bytes and 16 of room, as a mixed block may.
     static_assert(codec::kDecodeMixedOutputBound == kBlockBytes);
-    // The blocks after the first, which the caller found to fit.
     int32_t blocks = codec::CountThatFit(codec::kDecodeMixedNeeds, InputLeft(at), RoomLeft(at),
                                          kBlockBytes, codec::kDecodeMixedOutputBound) -
                      1;
     codec::BlockAt run = at;
-    // The kernels' loads stay 16 bytes apart, so what they consumed is counted on its own.
-    int32_t consumed = 0;
     codec::Block lanes = codec::PercentSignLanes(run.bytes);
+    // The next block, its mask and its percent signs' lanes, which the kernel takes.
     const auto load_next = [&run, &lanes]() {
-        codec::LoadBlockAt<codec::PercentSignBits>(&run);
+        run.bytes = codec::LoadBlock(run.in);
         lanes = codec::PercentSignLanes(run.bytes);
+        run.bits = codec::LaneBits(lanes);
     };
     unsigned carry = 0;
     for (bool first = true;; first = false) {
@@ -110,22 +110,19 @@ BlockStep DecodeMixedBlocks(const codec::BlockAt& at) {
             (!codec::IsMixedBlock(run.bits, carry) || (carry == 0 && MayOpenEscapeRun(run.bits)))) {
             break;
         }
-        const BlockStep step = codec::DecodeMixedBlock(
-            run.bytes, lanes, run.bits, codec::EscapeBytesAt(run.in), &carry, run.out);
-        consumed += step.consumed;
-        Advance(&run, {kBlockBytes, step.appended});
+        Advance(&run, codec::DecodeMixedBlock(run.bytes, lanes, run.bits,
+                                              codec::EscapeBytesAt(run.in), &carry, run.out));
         if (blocks-- == 0) break;
         load_next();
-        if ((run.bits | carry) == 0) {
-            codec::StoreBlock(run.out, run.bytes);
-            Advance(&run, {kBlockBytes, kBlockBytes});
-            consumed += kBlockBytes;
-            if (blocks-- == 0) break;
-            load_next();
-            if (run.bits == 0) break;
+        // The count holds the room and the input of a plain block here.
+        if ((run.bits | carry) == 0 &&
+            (!codec::PassPlainBlock(&run, load_next) || blocks-- == 0 || run.bits == 0)) {
+            break;
         }
     }
-    return {consumed, static_cast<int32_t>(run.out - at.out)};
+    // The last block's escape ends with the digits that it carries into the next.
+    return {static_cast<int32_t>(run.in - at.in) + codec::CarriedDigits(carry),
+            static_cast<int32_t>(run.out - at.out)};
 }
 
 // The decoder's block loop: a block with percent signs goes to the kernel that its mask chooses,

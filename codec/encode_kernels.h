@@ -56,8 +56,8 @@ constexpr int32_t EncodedBlockBytes(unsigned escaped) {
     return kBlockBytes + (kEscapeBytes - 1) * CountBits16(escaped);
 }
 
-// The block loop runs a kernel only where a whole block is left, so Fits' input test never refuses
-// a kernel that reads no more than the block.
+// True when a kernel reads just its block. The block loop runs a kernel only where a whole block is
+// left, so Fits' input test never refuses such a kernel: the loop's own test decides for it.
 constexpr bool ReadsOnlyTheBlock(const KernelNeeds& needs) {
     return needs.input_read == kBlockBytes;
 }

@@ -59,18 +59,6 @@ inline Block Blend(Block lanes, Block when_set, Block when_clear) {
     return _mm_or_si128(_mm_and_si128(lanes, when_set), _mm_andnot_si128(lanes, when_clear));
 }
 
-// The bits of a 16-bit mask from lane first on, every step lanes, count of them; bits past 15
-// are dropped, and a negative start counts lanes before the block. Lets a mask be written as
-// what it means: EveryNthBit(0, 3, 5) marks the percent signs of five escapes in a row.
-constexpr unsigned EveryNthBit(int first, int step, int count) {
-    unsigned bits = 0;
-    for (int k = 0; k < count; ++k) {
-        const int lane = first + step * k;
-        if (lane >= 0 && lane < kBlockBytes) bits |= 1u << lane;
-    }
-    return bits;
-}
-
 // The lanes of three-byte groups in each 64-bit half: its bytes 0-2, and its bytes 3-5, where a
 // second group goes when packed after the first. And bytes 0-5 of the low half alone.
 inline Block FirstTripleLanes() { return Splat64(0x0000000000FFFFFFull); }

@@ -1,6 +1,6 @@
 // The URL character codec: the method frame that both methods share, its work buffer, and each
 // method's byte step and run step. It is x86 code: the frame and the byte steps are plain C++, and
-// the run steps use the SSE2 layer that codec/sse2_block.h describes. It knows no host types.
+// the run steps use the SSE2 layer (block_driver.h and the kernel headers). It knows no host types.
 
 // What the methods do. Encoding copies the 73 unreserved bytes, A-Z a-z 0-9 and
 // ! $ ' ( ) * + , - . _, and writes every other byte as "%XX" in upper-case hex.
@@ -98,8 +98,9 @@ bool DecodeByteStep(const unsigned char* input, int32_t input_length, int32_t* p
 // end tests would have let it run. Each stops before that growth, at the end of the input, or
 // where its byte step returns false, and leaves the position, the length and its result as the
 // byte steps would have left them, so that the frame makes the same heap calls. They work in
-// 16-byte blocks where the room and the input allow (the paths are described in sse2_block.h)
-// and take one byte step at a time elsewhere.
+// 16-byte blocks where the room and the input allow, and take one byte step at a time elsewhere.
+// The driver's paths are described at RunStepsUntilGrowth (block_driver.h), and each method's
+// kernels where its block loop chooses them (EncodeEscapes, DecodeEscapes).
 bool EncodeRunStep(const unsigned char* input, int32_t input_length, int32_t* position,
                    WorkBuffer* output);
 bool DecodeRunStep(const unsigned char* input, int32_t input_length, int32_t* position,

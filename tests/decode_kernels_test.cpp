@@ -199,8 +199,13 @@ TEST(DecodeKernels, DecodeMixedBlockMatchesTheModelForEveryMaskItTakesAfterEachC
             const std::string label =
                 "mask " + std::to_string(mask) + " after carry " + std::to_string(carry);
             const int32_t spill = twin.consumed - static_cast<int32_t>(before.size()) - kBlockBytes;
-            EXPECT_EQ(run.step.consumed, twin.consumed - carried_escape) << label;
+            // It consumes its block, and carries the digits that its last escape takes from the
+            // next block.
+            EXPECT_EQ(run.step.consumed, kBlockBytes) << label;
             EXPECT_EQ(carry_out, (1u << spill) - 1) << label;
+            EXPECT_EQ(kBlockBytes - codec::CarriedDigits(carry) + codec::CarriedDigits(carry_out),
+                      twin.consumed - carried_escape)
+                << label;
             EXPECT_EQ(run.step.appended, static_cast<int32_t>(expected.size())) << label;
             EXPECT_EQ(run.output, expected) << label;
             if (HasFailure()) return;
