@@ -89,13 +89,15 @@ inline BlockStep EncodeSparseBlock(const unsigned char* in, Block block, unsigne
     unsigned char* const start = out;
     StoreBlock(out, block);
     const unsigned char* plain = in;  // the first input byte not yet encoded
-    while (escaped != 0) {
+    for (;;) {
         const unsigned char* const at = in + std::countr_zero(escaped);
         out = PutEscapedByte(out + (at - plain), *at);
         plain = at + 1;
         escaped &= escaped - 1;
+        if (escaped == 0) break;
         CopyBlock(out, plain);
     }
+    CopyBlock(out, plain);
     return {kBlockBytes, static_cast<int32_t>(out - start + (in + kBlockBytes - plain))};
 }
 
@@ -133,9 +135,12 @@ inline BlockStep EncodeDenseBlock(Block block, unsigned char* out) {
 }
 
 // EncodeDenseStretch: the stretch of escaped bytes at the block's start, which escaped marks, as
-// "%XX". It makes EncodeDenseBlock's stores, with its needs, and counts the stretch alone.
+// "%XX". It makes EncodeDenseBlock's stores, with its needs, and counts the stretch alone. A block
+// of escaped bytes alone steps on by all 16 at once, so that the next block's loads need not wait
+// for the count.
 inline BlockStep EncodeDenseStretch(Block block, unsigned escaped, unsigned char* out) {
-    EncodeDenseBlock(block, out);
+    const BlockStep whole = EncodeDenseBlock(block, out);
+    if (escaped == kAllLanesBits) return whole;
     const int32_t stretch = std::countr_zero(~escaped);
     return {stretch, kEscapeBytes * stretch};
 }

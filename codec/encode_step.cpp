@@ -61,9 +61,8 @@ BlockStep EncodeSparseBlocks(const codec::BlockAt& at) {
 // - up to six escaped bytes (kSparseEscapes): the plain bytes between them in block stores and
 //   each escaped byte's "%XX" after them, and the sparse blocks after it in a loop of their own
 //   (EncodeSparseBlocks);
-// - all 16 bytes escaped: 48 bytes of "%XX" with SSE2 arithmetic (EncodeDenseBlock);
-// - a stretch of six escaped bytes or more at its start (kDenseStretch): the same stores, counted
-//   for the stretch alone (EncodeDenseStretch);
+// - a stretch of six escaped bytes or more at its start (kDenseStretch), or all 16: the whole
+//   block as 48 bytes of "%XX" with SSE2 arithmetic, counted for the stretch (EncodeDenseStretch);
 // - any other block, or one whose kernel does not fit near a growth: one table entry a byte
 //   (EncodeMixedBlock), where the room holds the block's exact output. Its stores stay within the
 //   headroom.
@@ -79,10 +78,6 @@ BlockStep EncodeEscapes(const codec::BlockAt& at) {
             }
             break;
         case kEscapedPath:
-            if (fits(codec::kEncodeDenseNeeds, codec::kEncodeDenseOutput)) {
-                return codec::EncodeDenseBlock(at.bytes, at.out);
-            }
-            break;
         case kDensePath:
             if (fits(codec::kEncodeDenseNeeds, codec::kEncodeDenseOutput)) {
                 return codec::EncodeDenseStretch(at.bytes, at.bits, at.out);
