@@ -77,10 +77,11 @@ inline BlockStep EncodeMixedBlock(const unsigned char* in, unsigned char* out) {
 // Up to this many escaped bytes in a block, EncodeSparseBlock pays.
 constexpr int kSparseEscapes = 6;
 
-// EncodeSparseBlock: the block at in, whose escaped bytes escaped marks, up to kSparseEscapes of
+// EncodeSparseBlock: the block at in, whose escaped bytes escaped marks, one to kSparseEscapes of
 // them. Each escaped byte's "%XX" goes after the plain bytes before it, and the plain bytes after
 // it go out in one block store, loaded from where they start. So it reads up to a block past the
-// block, and a store may reach a block past its output.
+// block, and a store may reach a block past its output. No block loop hands a kernel a plain
+// block, so escaped is never 0; its test checks so for every mask it gives.
 constexpr KernelNeeds kEncodeSparseNeeds = {2 * kBlockBytes, kBlockBytes};
 constexpr int32_t kEncodeSparseMostOutput = EncodedBlockBytes((1u << kSparseEscapes) - 1);
 

@@ -129,10 +129,10 @@ int32_t ExpectEncodesTheBlock(const codec::KernelNeeds& needs, const std::string
     return run.step.appended;
 }
 
-TEST(EncodeKernels, EncodeSparseBlockMatchesTheModelForEveryMaskOfUpToSixEscapedBytes) {
+TEST(EncodeKernels, EncodeSparseBlockMatchesTheModelForEveryMaskOfOneToSixEscapedBytes) {
     std::mt19937 random(17);
     const codec::KernelNeeds& needs = codec::kEncodeSparseNeeds;
-    for (unsigned mask = 0; mask <= codec::kAllLanesBits; ++mask) {
+    for (unsigned mask = 1; mask <= codec::kAllLanesBits; ++mask) {
         if (std::popcount(mask) > codec::kSparseEscapes) continue;
         const std::string input =
             BlockOfMask(mask, &random) + Draw(model::kEveryByteValue,
@@ -142,7 +142,10 @@ TEST(EncodeKernels, EncodeSparseBlockMatchesTheModelForEveryMaskOfUpToSixEscaped
             needs, input, 0,
             [](const unsigned char* in, unsigned char* out) {
                 const Block block = codec::LoadBlock(in);
-                return codec::EncodeSparseBlock(in, block, codec::EscapedByteBits(block), out);
+                const unsigned escaped = codec::EscapedByteBits(block);
+                // Its one precondition: a block that is not plain.
+                EXPECT_NE(escaped, 0u);
+                return codec::EncodeSparseBlock(in, block, escaped, out);
             },
             "mask " + std::to_string(mask));
         // The most it outputs, which the sparse loop tests the room for.
