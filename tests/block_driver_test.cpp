@@ -115,4 +115,23 @@ TEST(BlockDriver, FitsTakesAKernelAtExactlyItsInputAndItsRoomAndNoLess) {
     }
 }
 
+TEST(BlockDriver, CountThatFitCountsTheKernelsThatFitOneAfterAnother) {
+    for (const codec::KernelNeeds& needs : kNeedsOfEveryReach) {
+        for (const int32_t output : {16, 28}) {
+            for (int32_t input_left = 0; input_left <= 200; ++input_left) {
+                for (int32_t room = 0; room <= 200; ++room) {
+                    int32_t fitting = 0;
+                    while (codec::Fits(needs, input_left - kBlockBytes * fitting,
+                                       room - output * fitting, output)) {
+                        ++fitting;
+                    }
+                    ASSERT_EQ(codec::CountThatFit(needs, input_left, room, kBlockBytes, output),
+                              fitting)
+                        << "input " << input_left << ", room " << room << ", output " << output;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
