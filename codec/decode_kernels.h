@@ -133,7 +133,9 @@ Block MoveWithinHalves(Block bytes, Block* moves) {
 constexpr KernelNeeds kDecodeMixedNeeds = {kBlockBytes + 2, 0};
 
 // The digits that a carry marks: 0, 1 or 2.
-constexpr int32_t CarriedDigits(unsigned carry) { return static_cast<int32_t>(carry - (carry >> 1)); }
+constexpr int32_t CarriedDigits(unsigned carry) {
+    return static_cast<int32_t>(carry - (carry >> 1));
+}
 constexpr int32_t kDecodeMixedOutputBound = kBlockBytes;
 
 inline BlockStep DecodeMixedBlock(Block block, Block percent_lanes, unsigned percent, Block escapes,
