@@ -76,12 +76,12 @@ constexpr int kHalfMoveCount = 3;  // moves by 1, 2 and 4 lanes
 // and 4 lanes, by the bits of that count. The entry holds a byte for each lane: its bit 7 - k is
 // set where move k brings a byte into the lane. For example, a half whose lane 0 holds a digit
 // carried from the block before, and whose percent signs hold their escapes' bytes:
-//   lane               0  1  2  3  4  5  6  7
-//   bytes              1  A  4  1  B  4  2  z
-//   kept, moved down      1        3        5     (the digits before the byte)
-//   after the move by 1   A  A  4  B  B  4  z  z  (into lanes 0, 3 and 6)
-//   after the move by 2   A  B  4  B  B  4  z  z  (into lane 1)
-//   after the move by 4   A  B  z  B  B  4  z  z  (into lane 2): the kept bytes are A B z
+//   lane                 0  1  2  3  4  5  6  7
+//   bytes                1  A  4  1  B  4  2  z
+//   moved down by           1        3        5  (the digits before each kept byte)
+//   after the move by 1  A  A  4  B  B  4  z  z  (into lanes 0, 3 and 6)
+//   after the move by 2  A  B  4  B  B  4  z  z  (into lane 1)
+//   after the move by 4  A  B  z  B  B  4  z  z  (into lane 2): the kept bytes are A B z
 // The moves never collide. Two kept bytes i < j have more lanes between them than digits, and
 // that holds for the part of each count moved so far too. So after each move the kept bytes stand
 // in order, each in a lane of its own. A lane that a byte leaves and none enters keeps its copy;

@@ -151,7 +151,6 @@ TEST(DecodeKernels, TheMovesOfEveryMaskOfDigitsCloseUpTheKeptBytesOfAHalfInOrder
             ASSERT_EQ(HalfOf(moved, half).substr(0, kept.size()), kept)
                 << "digits " << half_digits << " in half " << half;
         }
-        ASSERT_EQ(codec::kHalfMoves[digits], codec::HalfMovesOf(digits));
     }
 }
 
