@@ -1,30 +1,65 @@
-// Fuzzes each method's run step against its byte step: on the same argument, with the same heap
-// call made to fail, both must give the same result and make the same heap calls with the same
-// sizes. The argument and every work block end at an inaccessible page, so that a read past the
-// argument or a store past a block faults in every build.
+// Fuzzes each method's run step against its byte step: on the same argument, flush against a guard
+// page on either side in turn, with the same heap call made to fail, both must give the same
+// result and make the same heap calls with the same sizes. The failing call is one of those that
+// the argument makes, so that short runs fail each of them.
+#include <algorithm>
+#include <vector>
+
+#include "fault_heap.h"
 #include "fuzz_checks.h"
-#include "guarded_bytes.h"
 #include "method_steps.h"
 #include "observed_frame.h"
 
-// The first byte chooses the method (bit 0) and the heap call to fail (the other bits, from 1;
-// 0 fails none); the rest is the argument.
-constexpr int kFailAtLimit = 32;
+namespace {
 
+// The allocations and resizes that step makes on argument when none fails, in order.
+std::vector<HeapCall> FailableCalls(MethodStep step, const std::string& argument) {
+    FaultHeap heap;
+    InstallFaultHeap(&heap);
+    RunFrame(step, argument);
+    RemoveFaultHeap();
+    std::erase_if(heap.log, [](const HeapCall& call) { return call.kind == 'f'; });
+    return heap.log;
+}
+
+#if defined(FUZZING)
+// The failing call's kind, as a slot of the counters: none, the first allocation, the trim (the
+// one resize that shrinks the block), or growth k; growths past the last slot share it.
+constexpr int kNoFailure = 0;
+constexpr int kFirstAllocation = 1;
+constexpr int kTrim = 2;
+constexpr int kFirstGrowth = 3;
+constexpr int kSlots = kFirstGrowth + 32;
+
+int FailingCallSlot(const std::vector<HeapCall>& calls, int fail_at) {
+    if (fail_at == 0) return kNoFailure;
+    if (fail_at == 1) return kFirstAllocation;
+    const auto at = static_cast<size_t>(fail_at - 1);
+    if (calls[at].size < calls[at - 1].size) return kTrim;
+    return std::min(kFirstGrowth + fail_at - 2, kSlots - 1);
+}
+
+// libFuzzer reads this section as coverage of its own, cleared before each input: an input that
+// fails a kind of call that no kept input of its method failed is new, and kept.
+__attribute__((used, section("__libfuzzer_extra_counters"))) uint8_t failing_calls[2][kSlots];
+#endif
+
+}  // namespace
+
+// The first byte chooses the method (bit 0) and, with the other bits modulo one more than the
+// number of calls, the heap call to fail (from 1; 0 fails none); the rest is the argument. Seven
+// bits reach every call of an argument up to 40 KB, which makes 1 + 120 + 1 calls at most.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    const MethodSteps& steps = (data[0] & 1) != 0 ? kDecodeSteps : kEncodeSteps;
-    const int fail_at = (data[0] >> 1) % kFailAtLimit;
-    GuardedBytes argument = MakeGuardedBytes(AsText(data + 1, size - 1));
-    const ObservedFrame reference = ObserveFrame(steps.byte_step, argument, fail_at);
-    const ObservedFrame run = ObserveFrame(steps.run_step, argument, fail_at);
-    FreeGuardedBytes(&argument);
-    Require(reference.heap_faults.empty() && run.heap_faults.empty(),
-            "each block is released once");
-    Require(run.heap_calls == reference.heap_calls,
-            "the run step makes the byte step's heap calls");
-    Require(run.result.from_null == reference.result.from_null &&
-                run.result.bytes == reference.result.bytes,
-            "the run step gives the byte step's result");
+    const int method = data[0] & 1;
+    const MethodSteps& steps = method != 0 ? kDecodeSteps : kEncodeSteps;
+    const std::string argument = AsText(data + 1, size - 1);
+    const std::vector<HeapCall> calls = FailableCalls(steps.byte_step, argument);
+    const int fail_at = (data[0] >> 1) % (static_cast<int>(calls.size()) + 1);
+#if defined(FUZZING)
+    failing_calls[method][FailingCallSlot(calls, fail_at)] = 1;
+#endif
+    const StepComparison comparison = CompareSteps(steps, argument, fail_at);
+    Require(comparison.mismatch.empty(), comparison.mismatch.c_str());
     return 0;
 }

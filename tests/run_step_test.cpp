@@ -22,19 +22,12 @@ namespace {
 constexpr int kLongestRandomArgument = 10 * 1024;
 
 // Compares the two steps of a method on one argument, with the fail_at-th heap call failing
-// (0: none); returns how many heap calls the reference made.
+// (0: none); returns how many allocations and resizes the reference made.
 int ExpectSameAsReference(const MethodSteps& steps, const std::string& argument, int fail_at,
                           const std::string& label) {
-    GuardedBytes guarded = MakeGuardedBytes(argument);
-    const ObservedFrame reference = ObserveFrame(steps.byte_step, guarded, fail_at);
-    const ObservedFrame handler = ObserveFrame(steps.run_step, guarded, fail_at);
-    FreeGuardedBytes(&guarded);
-    EXPECT_EQ(handler.heap_calls, reference.heap_calls) << steps.name << " " << label;
-    EXPECT_EQ(handler.result.from_null, reference.result.from_null) << steps.name << " " << label;
-    EXPECT_TRUE(handler.result.bytes == reference.result.bytes)
-        << steps.name << " " << label << ": results differ";
-    return 1 + static_cast<int>(
-                   std::count(reference.heap_calls.begin(), reference.heap_calls.end(), ' '));
+    const StepComparison comparison = CompareSteps(steps, argument, fail_at);
+    EXPECT_EQ(comparison.mismatch, "") << label;
+    return comparison.heap_calls;
 }
 
 // Random bytes of one of six mixes, by length: plain text, about one in ten bytes to escape, any

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "fault_heap_routines.h"
 #include "guarded_bytes.h"
@@ -16,19 +17,35 @@ FaultHeap* active = nullptr;
 // The guarded blocks handed out and not yet released, by their first byte.
 std::map<void*, GuardedBytes> guarded_blocks;
 
+// The guarded blocks released, or left behind by a resize, while a heap is served: sealed until
+// the heap is served anew or removed, which ends the observed call, so that a load or store
+// through a stale pointer to one faults.
+std::vector<GuardedBytes> released_blocks;
+
 void* AllocateGuarded(size_t size) {
     const GuardedBytes guarded = MakeGuardedSpace(size);
     guarded_blocks[guarded.data] = guarded;
     return guarded.data;
 }
 
+// Seals the block while a call is observed, else gives its pages back at once.
+void ReleaseGuarded(std::map<void*, GuardedBytes>::iterator block) {
+    GuardedBytes guarded = block->second;
+    guarded_blocks.erase(block);
+    if (active == nullptr) {
+        FreeGuardedBytes(&guarded);
+        return;
+    }
+    SealGuardedBytes(&guarded);
+    released_blocks.push_back(guarded);
+}
+
 // Always moves the block, as a resize may.
 void* ResizeGuarded(void* block, size_t size) {
-    GuardedBytes& old = guarded_blocks.at(block);
+    const auto old = guarded_blocks.find(block);
     const GuardedBytes moved = MakeGuardedSpace(size);
-    std::memcpy(moved.data, old.data, std::min(old.size, size));
-    FreeGuardedBytes(&old);
-    guarded_blocks.erase(block);
+    std::memcpy(moved.data, old->second.data, std::min(old->second.size, size));
+    ReleaseGuarded(old);
     guarded_blocks[moved.data] = moved;
     return moved.data;
 }
@@ -40,8 +57,7 @@ void ReleaseAny(void* block) {
         std::free(block);
         return;
     }
-    FreeGuardedBytes(&guarded->second);
-    guarded_blocks.erase(guarded);
+    ReleaseGuarded(guarded);
 }
 
 bool FailsNow() {
@@ -77,7 +93,11 @@ void FaultHeapRelease(void* block) {
     ReleaseAny(block);
 }
 
-void ServeFaultHeap(FaultHeap* heap) { active = heap; }
+void ServeFaultHeap(FaultHeap* heap) {
+    active = heap;
+    for (GuardedBytes& released : released_blocks) FreeGuardedBytes(&released);
+    released_blocks.clear();
+}
 
 std::string DescribeHeapLog(const std::vector<HeapCall>& log) {
     std::string text;

@@ -16,8 +16,9 @@ struct HeapCall {
 // What the installed fault heap does and has seen, e.g. FaultHeap{.fail_at = 2}. Allocate and
 // resize calls count from 1 and releases never fail: fail_at 0 fails nothing, k fails the k-th
 // call, and with persistent every call after it too. With guard_pages, every block it hands out
-// ends right before an inaccessible page and every resize moves the block, so that a write past a
-// block faults in every build.
+// ends right before an inaccessible page, every resize moves the block, and a block released or
+// moved stays inaccessible until the heap is removed, so that a store past a block or through a
+// stale pointer to one faults in every build.
 struct FaultHeap {
     int fail_at = 0;
     bool persistent = false;
@@ -28,7 +29,8 @@ struct FaultHeap {
 };
 
 // Serves the codec's heap from heap, which the caller owns, until RemoveFaultHeap (in the
-// codec_fault_heap library, for tests that link the codec).
+// codec_fault_heap library, for tests that link the codec). Installing and removing a fault heap
+// each end the call observed so far: its released guarded blocks are given back only then.
 void InstallFaultHeap(FaultHeap* heap);
 void RemoveFaultHeap();
 
