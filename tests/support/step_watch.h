@@ -6,9 +6,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "../../codec/url_codec.h"
@@ -52,13 +54,31 @@ inline CallInProgress call_in_progress;
     std::abort();
 }
 
+// The thread that watches the step calls. It ends, and is joined, as the process exits, so that
+// no thread outlives the tests (ThreadSanitizer waits a second at exit for one that does).
+struct Watcher {
+    std::mutex lock;
+    std::condition_variable wake;
+    bool stopping = false;
+    std::thread thread;
+
+    ~Watcher() {
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            stopping = true;
+        }
+        wake.notify_one();
+        if (thread.joinable()) thread.join();
+    }
+};
+
 // Looks at the call in progress every kLookEvery, and stops the process when the same call has
 // been in progress for kHangAfter.
-inline void WatchCalls() {
+inline void WatchCalls(Watcher* watcher) {
     uint32_t seen_calls = 0;
     auto seen_since = std::chrono::steady_clock::now();
-    for (;;) {
-        std::this_thread::sleep_for(kLookEvery);
+    std::unique_lock<std::mutex> hold(watcher->lock);
+    while (!watcher->wake.wait_for(hold, kLookEvery, [watcher] { return watcher->stopping; })) {
         const auto now = std::chrono::steady_clock::now();
         const uint32_t calls = call_in_progress.calls.load();
         const MethodStep step = call_in_progress.step.load();
@@ -76,7 +96,8 @@ inline void WatchCalls() {
 
 // Starts the thread that watches the step calls, once for the process.
 inline void StartWatching() {
-    static const bool started = (std::thread(WatchCalls).detach(), true);
+    static Watcher watcher;
+    static const bool started = (watcher.thread = std::thread(WatchCalls, &watcher), true);
     (void)started;
 }
 
