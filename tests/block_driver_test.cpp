@@ -115,6 +115,38 @@ TEST(BlockDriver, FitsTakesAKernelAtExactlyItsInputAndItsRoomAndNoLess) {
     }
 }
 
+TEST(BlockDriver, PassPlainBlockStoresABlockWhereTheRoomHoldsItAndLoadsTheNextWhereOneIsLeft) {
+    const std::string input = std::string(kBlockBytes, 'a') + std::string(kBlockBytes, ' ');
+    const struct {
+        int32_t input_left;
+        int32_t room;
+        bool stored;
+        bool goes_on;
+    } cases[] = {
+        {2 * kBlockBytes, kBlockBytes, true, true},
+        {2 * kBlockBytes, kBlockBytes - 1, false, false},
+        {2 * kBlockBytes - 1, kBlockBytes, true, false},
+    };
+    for (const auto& c : cases) {
+        const std::string label =
+            "input " + std::to_string(c.input_left) + ", room " + std::to_string(c.room);
+        GuardedBytes in = MakeGuardedBytes(input.substr(0, static_cast<size_t>(c.input_left)));
+        GuardedBytes space = MakeGuardedSpace(static_cast<size_t>(c.room) + kWorkBufferHeadroom);
+        codec::BlockAt at = {BlockOf(input),         0,          in.data,
+                             in.data + c.input_left, space.data, space.data + c.room};
+        const bool goes_on = codec::PassPlainBlock<codec::EscapedByteBits>(&at);
+        EXPECT_EQ(goes_on, c.goes_on) << label;
+        EXPECT_EQ(at.out - space.data, c.stored ? kBlockBytes : 0) << label;
+        EXPECT_EQ(at.in - in.data, c.stored ? kBlockBytes : 0) << label;
+        // The next block, all spaces, is loaded with its mask where it goes on.
+        if (c.goes_on) {
+            EXPECT_EQ(at.bits, codec::kAllLanesBits) << label;
+        }
+        FreeGuardedBytes(&in);
+        FreeGuardedBytes(&space);
+    }
+}
+
 TEST(BlockDriver, CountThatFitCountsTheKernelsThatFitOneAfterAnother) {
     for (const codec::KernelNeeds& needs : kNeedsOfEveryReach) {
         for (const int32_t output : {16, 28}) {
