@@ -1,5 +1,6 @@
 #include "bench_data.h"
 
+#include <cstdint>
 #include <random>
 
 #include "url_model.h"
@@ -7,16 +8,33 @@
 
 namespace bench {
 
-const char* const kDataKindNames[kDataKindCount] = {"plain", "url", "binary", "escaped", "utf8"};
+const char* const kDataKindNames[kDataKindCount] = {"plain",   "url",  "binary",
+                                                    "escaped", "utf8", "cjk"};
 
 namespace {
 
 // The bytes one in ten URL-like bytes is drawn from: separators that the encoder escapes.
 const std::string kUrlSeparators = " /?=&:#%";
 
+// The CJK unified ideographs, U+4E00 to U+9FFF: three bytes each in UTF-8, none of them ASCII.
+constexpr uint32_t kFirstIdeograph = 0x4E00;
+constexpr uint32_t kIdeographCount = 0x5200;
+
+// size bytes of ideographs drawn from seed, the last one cut short where size ends inside it.
+std::string Ideographs(size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string text;
+    while (text.size() < size) {
+        sample::AppendUtf8(kFirstIdeograph + random() % kIdeographCount, &text);
+    }
+    text.resize(size);
+    return text;
+}
+
 std::string RandomText(DataKind kind, size_t size) {
     const unsigned seed = static_cast<unsigned>(kind) * 7919u + 1u;
     if (kind == kUtf8Text) return sample::Utf8Sentences(size, seed);
+    if (kind == kCjkText) return Ideographs(size, seed);
     std::mt19937 random(seed);
     std::string text(size, '\0');
     for (char& c : text) {

@@ -17,9 +17,9 @@ TARGET_SIZE = 65536
 PEERS = ["curl", "boost", "uriparser"]
 IMPLEMENTATIONS = ["codec", "reference"] + PEERS + ["memcpy", "floor"]
 # The method and kind of data of every throughput benchmark, in the order of the tables.
-CASES = [("encode", "plain"), ("encode", "url"), ("encode", "utf8"), ("encode", "binary"),
-         ("decode", "plain"), ("decode", "url"), ("decode", "utf8"), ("decode", "binary"),
-         ("decode", "escaped")]
+CASES = [("encode", "plain"), ("encode", "url"), ("encode", "utf8"), ("encode", "cjk"),
+         ("encode", "binary"), ("decode", "plain"), ("decode", "url"), ("decode", "utf8"),
+         ("decode", "cjk"), ("decode", "binary"), ("decode", "escaped")]
 # Cases that copy their argument unchanged: the stricter targets.
 COPY_CASES = {("encode", "plain"), ("decode", "plain")}
 # The codec's time over the floor's: the sizes, the cases and the most it may be.
