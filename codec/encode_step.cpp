@@ -56,13 +56,37 @@ BlockStep EncodeSparseBlocks(const codec::BlockAt& at) {
     return {static_cast<int32_t>(run.in - at.in), static_cast<int32_t>(run.out - at.out)};
 }
 
+// Dense blocks (EncodeDenseStretch) from at, which is one and fits, while the input and the room
+// hold them. A block of escaped bytes alone steps on by all 16; a block whose stretch of escaped
+// bytes ends inside it ends the run. A loop apart from the choice of kernel, so that the blocks of
+// a run take no other branch and the kernel keeps its values in registers. Returns what it did.
+BlockStep EncodeDenseBlocks(const codec::BlockAt& at) {
+    codec::BlockAt run = at;
+    for (;;) {
+        if (run.bits != codec::kAllLanesBits) {
+            Advance(&run, codec::EncodeDenseStretch(run.bytes, run.bits, run.out));
+            break;
+        }
+        Advance(&run, codec::EncodeDenseBlock(run.bytes, run.out));
+        if (InputLeft(run) < kBlockBytes ||
+            !Fits(codec::kEncodeDenseNeeds, run, codec::kEncodeDenseOutput)) {
+            break;
+        }
+        codec::LoadBlockAt<codec::EscapedByteBits>(&run);
+        const EncodePath next = EncodePathOf(run.bits);
+        if (next != kEscapedPath && next != kDensePath) break;
+    }
+    return {static_cast<int32_t>(run.in - at.in), static_cast<int32_t>(run.out - at.out)};
+}
+
 // The encoder's block loop: a block with escaped bytes goes to the kernel that its mask chooses,
 // where the input and the room hold what that kernel needs:
 // - up to six escaped bytes (kSparseEscapes): the plain bytes between them in block stores and
 //   each escaped byte's "%XX" after them, and the sparse blocks after it in a loop of their own
 //   (EncodeSparseBlocks);
 // - a stretch of six escaped bytes or more at its start (kDenseStretch), or all 16: the whole
-//   block as 48 bytes of "%XX" with SSE2 arithmetic, counted for the stretch (EncodeDenseStretch);
+//   block as 48 bytes of "%XX" with SSE2 arithmetic, counted for the stretch (EncodeDenseStretch),
+//   and the dense blocks after it in a loop of their own (EncodeDenseBlocks);
 // - any other block, or one whose kernel does not fit near a growth: one table entry a byte
 //   (EncodeMixedBlock), where the room holds the block's exact output. Its stores stay within the
 //   headroom.
@@ -80,7 +104,7 @@ BlockStep EncodeEscapes(const codec::BlockAt& at) {
         case kEscapedPath:
         case kDensePath:
             if (fits(codec::kEncodeDenseNeeds, codec::kEncodeDenseOutput)) {
-                return codec::EncodeDenseStretch(at.bytes, at.bits, at.out);
+                return EncodeDenseBlocks(at);
             }
             break;
         case kMixedPath:
