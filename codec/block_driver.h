@@ -166,7 +166,12 @@ int32_t RunBlocks(const unsigned char* input, int32_t input_left, WorkBuffer* ou
         Advance(&at, step);
         if (InputLeft(at) < kBlockBytes) break;
         LoadBlockAt<block_bits>(&at);
-        while (at.bits == 0 && PassPlainBlock<block_bits>(&at)) {
+        while (at.bits == 0) {
+            if (RoomLeft(at) < kBlockBytes) break;
+            StoreBlock(at.out, at.bytes);
+            Advance(&at, {kBlockBytes, kBlockBytes});
+            if (InputLeft(at) < kBlockBytes) break;
+            LoadBlockAt<block_bits>(&at);
         }
         if (at.bits == 0) break;
     }
