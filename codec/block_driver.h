@@ -166,6 +166,8 @@ int32_t RunBlocks(const unsigned char* input, int32_t input_left, WorkBuffer* ou
         Advance(&at, step);
         if (InputLeft(at) < kBlockBytes) break;
         LoadBlockAt<block_bits>(&at);
+        // PassPlainBlock's steps, for every plain block in a row. Written out, as a call of it
+        // costs encoding 5 to 10 % in how the compiler lays out the registers of the run step.
         while (at.bits == 0) {
             if (RoomLeft(at) < kBlockBytes) break;
             StoreBlock(at.out, at.bytes);
