@@ -86,7 +86,8 @@ TEST(DecodeKernels, EscapeBytesAtGivesTheByteOfEveryPairOfDigitsInEveryLane) {
 
 // A half block's bytes, 8 lanes of a 64-bit value.
 std::string HalfOf(const std::string& block, int half) {
-    return block.substr(static_cast<size_t>(codec::kHalfLanes * half), codec::kHalfLanes);
+    return block.substr(static_cast<size_t>(codec::kHalfLanes) * static_cast<size_t>(half),
+                        codec::kHalfLanes);
 }
 
 TEST(DecodeKernels, MoveWithinHalvesBringsTheByteFromItsLanesUpIntoEachMarkedLane) {
@@ -99,7 +100,10 @@ TEST(DecodeKernels, MoveWithinHalvesBringsTheByteFromItsLanesUpIntoEachMarkedLan
             std::string moves = Draw(std::string("\x00\x01\x3F\x7F", 4), kBlockBytes, &random);
             for (int lane = 0; lane < codec::kHalfLanes; ++lane) {
                 if ((marks >> lane & 1u) != 0) moves[static_cast<size_t>(lane)] |= '\x80';
-                if ((high_marks >> lane & 1u) != 0) moves[static_cast<size_t>(8 + lane)] |= '\x80';
+                if ((high_marks >> lane & 1u) != 0) {
+                    moves[static_cast<size_t>(codec::kHalfLanes) + static_cast<size_t>(lane)] |=
+                        '\x80';
+                }
             }
             const std::string bytes = Draw(model::kEveryByteValue, kBlockBytes, &random);
             Block moves_block = BlockOf(moves);
@@ -111,12 +115,12 @@ TEST(DecodeKernels, MoveWithinHalvesBringsTheByteFromItsLanesUpIntoEachMarkedLan
             for (int lane = 0; lane < kBlockBytes; ++lane) {
                 const int in_half = lane % codec::kHalfLanes;
                 const int from = in_half + (1 << move);
+                const int source = lane - in_half + from;
                 if ((static_cast<unsigned char>(moves[static_cast<size_t>(lane)]) & 0x80u) == 0) {
                     continue;
                 }
                 expected[static_cast<size_t>(lane)] =
-                    from < codec::kHalfLanes ? bytes[static_cast<size_t>(lane - in_half + from)]
-                                             : '\0';
+                    from < codec::kHalfLanes ? bytes[static_cast<size_t>(source)] : '\0';
             }
             std::string doubled = moves;
             for (char& c : doubled) c = static_cast<char>(static_cast<unsigned char>(c) * 2);
@@ -245,7 +249,7 @@ TEST(DecodeKernels, DecodeDenseBlockCountsRunsOfEveryLengthAtEveryAlignment) {
             }
             run += Draw(model::kEveryByteValue, static_cast<size_t>(needs.input_read) - run.size(),
                         &random);
-            const TwinRun twin = DecodedThrough(run, static_cast<size_t>(3 * escapes));
+            const TwinRun twin = DecodedThrough(run, 3 * static_cast<size_t>(escapes));
             const KernelRun kernel_run =
                 RunAtNeeds(needs, std::string(offset, 'a') + run, offset,
                            codec::kDecodeDenseOutputBound, codec::DecodeDenseBlock);

@@ -30,8 +30,9 @@ const std::string kEscaped = [] {
 std::string BlockOfMask(unsigned mask, std::mt19937* random) {
     std::string bytes = Draw(model::kUnreserved, kBlockBytes, random);
     for (int lane = 0; lane < kBlockBytes; ++lane) {
-        if ((mask >> lane & 1u) != 0)
+        if ((mask >> lane & 1u) != 0) {
             bytes[static_cast<size_t>(lane)] = Draw(kEscaped, 1, random)[0];
+        }
     }
     return bytes;
 }

@@ -56,7 +56,8 @@ KernelRun RunAtNeeds(const codec::KernelNeeds& needs, const std::string& input, 
     EXPECT_EQ(input.size() - start, static_cast<size_t>(needs.input_read));
     ExpectFitsExactly(needs, output);
     GuardedBytes in = MakeGuardedBytes(input);
-    GuardedBytes out = MakeGuardedSpace(static_cast<size_t>(output + needs.store_reach));
+    GuardedBytes out =
+        MakeGuardedSpace(static_cast<size_t>(output) + static_cast<size_t>(needs.store_reach));
     const codec::BlockStep step = kernel(in.data + start, out.data);
     const auto kept = static_cast<size_t>(std::clamp(step.appended, 0, output));
     KernelRun run = {step, std::string(reinterpret_cast<const char*>(out.data), kept)};
