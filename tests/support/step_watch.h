@@ -18,9 +18,11 @@
 
 namespace step_watch {
 
-// A step call that has not returned after this long is taken to hang: each call does at most
-// about a growth step's work, some 1024 output bytes, which takes microseconds in every build.
-constexpr auto kHangAfter = std::chrono::seconds(5);  // as the message says
+// A step call that has not returned after this long is taken to hang. Each call does at most
+// about a growth step's work, some 1024 output bytes, which takes microseconds in every build; and
+// this is well below the 5 s that most tests may take, so that the watch, not the time limit,
+// reports a hang.
+constexpr auto kHangAfter = std::chrono::seconds(2);  // as the message says
 constexpr auto kLookEvery = std::chrono::milliseconds(100);
 
 // The step call in progress, as the watcher thread reads it. Written by the one thread that runs
@@ -88,7 +90,7 @@ inline void WatchCalls(Watcher* watcher) {
             continue;
         }
         if (now - seen_since < kHangAfter) continue;
-        Stop("has not returned in 5 s: a loop in it does not end", step,
+        Stop("has not returned in 2 s: a loop in it does not end", step,
              call_in_progress.input_length.load(), call_in_progress.position.load(),
              call_in_progress.output_length.load(), call_in_progress.capacity.load());
     }
