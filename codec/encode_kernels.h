@@ -136,12 +136,9 @@ inline BlockStep EncodeDenseBlock(Block block, unsigned char* out) {
 }
 
 // EncodeDenseStretch: the stretch of escaped bytes at the block's start, which escaped marks, as
-// "%XX". It makes EncodeDenseBlock's stores, with its needs, and counts the stretch alone. A block
-// of escaped bytes alone steps on by all 16 at once, so that the next block's loads need not wait
-// for the count.
+// "%XX". It makes EncodeDenseBlock's stores, with its needs, and counts the stretch alone.
 inline BlockStep EncodeDenseStretch(Block block, unsigned escaped, unsigned char* out) {
-    const BlockStep whole = EncodeDenseBlock(block, out);
-    if (escaped == kAllLanesBits) return whole;
+    EncodeDenseBlock(block, out);
     const int32_t stretch = std::countr_zero(~escaped);
     return {stretch, kEscapeBytes * stretch};
 }
