@@ -1,6 +1,5 @@
 // URLCharDecode's steps: the byte step, which turns each escape into its byte and validates
 // nothing, and the run step, which decodes whole blocks where the room allows.
-#include <algorithm>
 #include <bit>
 
 #include "block_driver.h"

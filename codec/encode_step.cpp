@@ -23,11 +23,11 @@ bool EncodeOneStep(const unsigned char* input, int32_t /*input_length*/, int32_t
 // From a stretch of this many escaped bytes at a block's start, EncodeDenseStretch pays.
 constexpr int kDenseStretch = 6;
 
-enum EncodePath { kSparsePath, kEscapedPath, kDensePath, kMixedPath };
+enum EncodePath { kSparsePath, kDensePath, kMixedPath };
 
 // The kernel for a block with escaped bytes, from its mask.
 constexpr EncodePath EncodePathOf(unsigned escaped) {
-    if (escaped == codec::kAllLanesBits) return kEscapedPath;
+    if (escaped == codec::kAllLanesBits) return kDensePath;  // the commonest, in one test
     if (codec::CountBits16(escaped) <= codec::kSparseEscapes) return kSparsePath;
     if (std::countr_zero(~escaped) >= kDenseStretch) return kDensePath;
     return kMixedPath;
@@ -73,8 +73,7 @@ BlockStep EncodeDenseBlocks(const codec::BlockAt& at) {
             break;
         }
         codec::LoadBlockAt<codec::EscapedByteBits>(&run);
-        const EncodePath next = EncodePathOf(run.bits);
-        if (next != kEscapedPath && next != kDensePath) break;
+        if (EncodePathOf(run.bits) != kDensePath) break;
     }
     return {static_cast<int32_t>(run.in - at.in), static_cast<int32_t>(run.out - at.out)};
 }
@@ -101,7 +100,6 @@ BlockStep EncodeEscapes(const codec::BlockAt& at) {
                 return EncodeSparseBlocks(at);
             }
             break;
-        case kEscapedPath:
         case kDensePath:
             if (fits(codec::kEncodeDenseNeeds, codec::kEncodeDenseOutput)) {
                 return EncodeDenseBlocks(at);
