@@ -135,10 +135,10 @@ inline BlockStep EncodeDenseBlock(Block block, unsigned char* out) {
     return {kBlockBytes, kEncodeDenseOutput};
 }
 
-// EncodeDenseStretch: the stretch of escaped bytes at the block's start, which escaped marks, as
-// "%XX". It makes EncodeDenseBlock's stores, with its needs, and counts the stretch alone.
-inline BlockStep EncodeDenseStretch(Block block, unsigned escaped, unsigned char* out) {
-    EncodeDenseBlock(block, out);
+// EncodeDenseBlock's step where it stands for a stretch of escaped bytes at the block's start
+// alone, escaped marking the block's escaped bytes: the stretch, and its "%XX". Its stores and
+// needs are those of the whole block.
+constexpr BlockStep DenseStretchStep(unsigned escaped) {
     const int32_t stretch = std::countr_zero(~escaped);
     return {stretch, kEscapeBytes * stretch};
 }

@@ -20,7 +20,7 @@ bool EncodeOneStep(const unsigned char* input, int32_t /*input_length*/, int32_t
     return true;
 }
 
-// From a stretch of this many escaped bytes at a block's start, EncodeDenseStretch pays.
+// From a stretch of this many escaped bytes at a block's start, EncodeDenseBlock pays.
 constexpr int kDenseStretch = 6;
 
 enum EncodePath { kSparsePath, kDensePath, kMixedPath };
@@ -56,24 +56,29 @@ BlockStep EncodeSparseBlocks(const codec::BlockAt& at) {
     return {static_cast<int32_t>(run.in - at.in), static_cast<int32_t>(run.out - at.out)};
 }
 
-// Dense blocks (EncodeDenseStretch) from at, which is one and fits, while the input and the room
+// Dense blocks (EncodeDenseBlock) from at, which is one and fits, while the input and the room
 // hold them. A block of escaped bytes alone steps on by all 16; a block whose stretch of escaped
 // bytes ends inside it ends the run. A loop apart from the choice of kernel, so that the blocks of
 // a run take no other branch and the kernel keeps its values in registers. Returns what it did.
 BlockStep EncodeDenseBlocks(const codec::BlockAt& at) {
     codec::BlockAt run = at;
     for (;;) {
+        // The stores, made once for either step. A block of escaped bytes alone steps on by all 16
+        // at once, so that the next block's load need not wait for the count.
+        const BlockStep whole = codec::EncodeDenseBlock(run.bytes, run.out);
         if (run.bits != codec::kAllLanesBits) {
-            Advance(&run, codec::EncodeDenseStretch(run.bytes, run.bits, run.out));
+            Advance(&run, codec::DenseStretchStep(run.bits));
             break;
         }
-        Advance(&run, codec::EncodeDenseBlock(run.bytes, run.out));
+        Advance(&run, whole);
         if (InputLeft(run) < kBlockBytes ||
             !Fits(codec::kEncodeDenseNeeds, run, codec::kEncodeDenseOutput)) {
             break;
         }
         codec::LoadBlockAt<codec::EscapedByteBits>(&run);
-        if (EncodePathOf(run.bits) != kDensePath) break;
+        // Any block that starts with a dense stretch, and not only those that EncodePathOf sends
+        // here: this one test costs less than the choice of path.
+        if (std::countr_zero(~run.bits) < kDenseStretch) break;
     }
     return {static_cast<int32_t>(run.in - at.in), static_cast<int32_t>(run.out - at.out)};
 }
@@ -84,8 +89,8 @@ BlockStep EncodeDenseBlocks(const codec::BlockAt& at) {
 //   each escaped byte's "%XX" after them, and the sparse blocks after it in a loop of their own
 //   (EncodeSparseBlocks);
 // - a stretch of six escaped bytes or more at its start (kDenseStretch), or all 16: the whole
-//   block as 48 bytes of "%XX" with SSE2 arithmetic, counted for the stretch (EncodeDenseStretch),
-//   and the dense blocks after it in a loop of their own (EncodeDenseBlocks);
+//   block as 48 bytes of "%XX" with SSE2 arithmetic (EncodeDenseBlock), counted for the stretch
+//   (DenseStretchStep), and the dense blocks after it in a loop of their own (EncodeDenseBlocks);
 // - any other block, or one whose kernel does not fit near a growth: one table entry a byte
 //   (EncodeMixedBlock), where the room holds the block's exact output. Its stores stay within the
 //   headroom.

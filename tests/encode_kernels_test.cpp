@@ -93,7 +93,7 @@ TEST(EncodeKernels, EncodeDenseBlockWritesEveryByteValueInEveryLaneAsItsEscape) 
     }
 }
 
-TEST(EncodeKernels, EncodeDenseStretchCountsTheStretchOfEscapedBytesAtTheStartOfEveryLength) {
+TEST(EncodeKernels, EncodeDenseBlockCountedForAStretchGivesTheStretchOfEveryLength) {
     std::mt19937 random(19);
     for (int stretch = 0; stretch <= kBlockBytes; ++stretch) {
         for (int block = 0; block < 100; ++block) {
@@ -101,12 +101,13 @@ TEST(EncodeKernels, EncodeDenseStretchCountsTheStretchOfEscapedBytesAtTheStartOf
             std::string bytes = Draw(kEscaped, static_cast<size_t>(stretch), &random);
             if (stretch < kBlockBytes) bytes += Draw(model::kUnreserved, 1, &random);
             bytes += Draw(model::kEveryByteValue, kBlockBytes - bytes.size(), &random);
-            const KernelRun run = RunAtNeeds(
-                codec::kEncodeDenseNeeds, bytes, 0, codec::kEncodeDenseOutput,
-                [](const unsigned char* in, unsigned char* out) {
-                    const Block loaded = codec::LoadBlock(in);
-                    return codec::EncodeDenseStretch(loaded, codec::EscapedByteBits(loaded), out);
-                });
+            const KernelRun run =
+                RunAtNeeds(codec::kEncodeDenseNeeds, bytes, 0, codec::kEncodeDenseOutput,
+                           [](const unsigned char* in, unsigned char* out) {
+                               const Block loaded = codec::LoadBlock(in);
+                               codec::EncodeDenseBlock(loaded, out);
+                               return codec::DenseStretchStep(codec::EscapedByteBits(loaded));
+                           });
             const TwinRun twin = EncodedThrough(bytes, static_cast<size_t>(stretch));
             ASSERT_EQ(run.step.consumed, twin.consumed) << stretch;
             ASSERT_EQ(run.step.appended, static_cast<int32_t>(twin.output.size())) << stretch;
