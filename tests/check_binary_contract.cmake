@@ -1,11 +1,12 @@
 # Fails unless the built plugin file shows exactly its contract in its headers: the one entry
 # under its two names, and nothing imported but malloc, realloc and free. A Windows DLL must
 # also have no entry point and no TLS directory, no start-up, unwind or debug sections,
-# relocations with DYNAMIC_BASE, NX_COMPAT and NO_SEH, and its version resource (checked when WINDRES is
-# given); and since nothing runs its static constructors, the objects it is linked from
-# (OBJECTS, separated by "|") must have none.
+# relocations with DYNAMIC_BASE, NX_COMPAT and NO_SEH, and its version resource (checked when
+# WINDRES is given); and since nothing runs its static constructors, the objects it is linked from
+# (OBJECTS, separated by "|") must have none. With MOST_BYTES, the file may be no larger.
 # cmake -DOBJDUMP=... -DLIBRARY=... -DCHECK_IMPORTS=ON|OFF [-DOBJECTS=...] [-DWINDRES=...
-#       -DVERSION=... -DNAME=... -DDESCRIPTION=...] -P check_binary_contract.cmake
+#       -DVERSION=... -DNAME=... -DDESCRIPTION=...] [-DMOST_BYTES=...]
+#       -P check_binary_contract.cmake
 cmake_minimum_required(VERSION 3.25)
 set(heap_imports free malloc realloc)
 # Faults gather in a global property, since they are found in nested functions.
@@ -130,6 +131,13 @@ function(read_elf)
   set(exports "${exports}" PARENT_SCOPE)
 endfunction()
 
+if(DEFINED MOST_BYTES)
+  file(SIZE ${LIBRARY} bytes)
+  if(bytes GREATER MOST_BYTES)
+    fault("is ${bytes} bytes, more than the ${MOST_BYTES} allowed")
+  endif()
+  message(STATUS "size: ${bytes} bytes")
+endif()
 if(LIBRARY MATCHES "\\.dll$")
   read_pe()
   check_objects()
