@@ -11,21 +11,29 @@
 
 namespace codec {
 
-// What a block kernel did. It consumed whole bytes and escapes, as the byte step takes them, and
-// appended the byte step's output for them.
+// What a block kernel did: the input bytes that it consumed and the output bytes that it
+// appended, the byte steps' output for them. A kernel consumes whole bytes and escapes, with one
+// exception: DecodeMixedBlock consumes its block's 16 bytes, and passes the digits of an escape
+// that runs on into the next block on to it; its block loop adds those digits at the end.
 struct BlockStep {
     int32_t consumed;
     int32_t appended;
 };
 
-// What a kernel needs, stated beside it.
+// The blocks that a kernel takes, by a mask that its comment names (a block's, or more).
+typedef bool (*BlockTest)(unsigned mask);
+
+// A block kernel's contract, stated once beside it. Fits and the block loops read it.
 // - input_read: the input bytes from its start that it reads, or that its caller loads for it.
-// - store_reach: how far its stores may write past its output.
-// A kernel whose stores end at a fixed place states a bound of its output beside it, and the reach
-// past that bound.
-struct KernelNeeds {
+// - most_output: the most that it appends.
+// - store_reach: how far its stores may write past its output. That output is the block's exact
+//   output where the kernel's comment says so, and most_output elsewhere.
+// - takes: true for the blocks that it takes. A block loop hands it no other.
+struct KernelContract {
     int32_t input_read;
+    int32_t most_output;
     int32_t store_reach;
+    BlockTest takes;
 };
 
 // The bytes the output may still grow by before the frame's growth test fires. The frame runs a
@@ -34,26 +42,36 @@ inline int32_t RoomBeforeGrowth(const WorkBuffer* output) {
     return output->capacity - kWorkBufferHeadroom - output->length;
 }
 
-// True when a kernel with these needs may run here. input_left input bytes are left, and the
-// output may grow by room bytes before the frame's next growth. output is the kernel's exact
-// output here, or the bound that its reach counts from.
+// The room that a kernel needs past its output: none while its stores reach no further than the
+// headroom, which lies past the room, and the rest of its reach where they do.
+constexpr int32_t RoomPastOutput(const KernelContract& kernel) {
+    return std::max(kernel.store_reach - kWorkBufferHeadroom, 0);
+}
+
+// True when a kernel may run here. input_left input bytes are left, and the output may grow by
+// room bytes before the frame's next growth; output is what its store reach counts from, most_output
+// unless the kernel's comment says otherwise.
 // - The kernel reads only input bytes.
 // - Its output fits in the room, so every byte step that it stands for would have run.
-// - Its stores end within the block. The block's last kWorkBufferHeadroom bytes lie past the room,
-//   so a reach up to that many bytes needs no room of its own.
-constexpr bool Fits(const KernelNeeds& needs, int32_t input_left, int32_t room, int32_t output) {
-    return input_left >= needs.input_read &&
-           output + std::max(needs.store_reach - kWorkBufferHeadroom, 0) <= room;
+// - Its stores end within the block.
+constexpr bool Fits(const KernelContract& kernel, int32_t input_left, int32_t room,
+                    int32_t output) {
+    return input_left >= kernel.input_read && output + RoomPastOutput(kernel) <= room;
+}
+
+constexpr bool Fits(const KernelContract& kernel, int32_t input_left, int32_t room) {
+    return Fits(kernel, input_left, room, kernel.most_output);
 }
 
 // How many such kernels fit here one after another, each consuming input_step input bytes and
-// appending at most output bytes: the count of k from 0 up for which Fits holds with
-// k * input_step less input and k * output less room.
-constexpr int32_t CountThatFit(const KernelNeeds& needs, int32_t input_left, int32_t room,
-                               int32_t input_step, int32_t output) {
-    if (!Fits(needs, input_left, room, output)) return 0;
-    const int32_t spare_room = room - output - std::max(needs.store_reach - kWorkBufferHeadroom, 0);
-    return 1 + std::min((input_left - needs.input_read) / input_step, spare_room / output);
+// appending at most most_output bytes: the count of k from 0 up for which Fits holds with
+// k * input_step less input and k * most_output less room.
+constexpr int32_t CountThatFit(const KernelContract& kernel, int32_t input_left, int32_t room,
+                               int32_t input_step) {
+    if (!Fits(kernel, input_left, room)) return 0;
+    const int32_t spare_room = room - kernel.most_output - RoomPastOutput(kernel);
+    return 1 + std::min((input_left - kernel.input_read) / input_step,
+                        spare_room / kernel.most_output);
 }
 
 // Where a block loop stands: the block there and its mask, the input from there and its end,
@@ -71,14 +89,23 @@ inline int32_t InputLeft(const BlockAt& at) { return static_cast<int32_t>(at.inp
 inline int32_t RoomLeft(const BlockAt& at) { return static_cast<int32_t>(at.room_end - at.out); }
 
 // Fits where the loop stands.
-inline bool Fits(const KernelNeeds& needs, const BlockAt& at, int32_t output) {
-    return Fits(needs, InputLeft(at), RoomLeft(at), output);
+inline bool Fits(const KernelContract& kernel, const BlockAt& at, int32_t output) {
+    return Fits(kernel, InputLeft(at), RoomLeft(at), output);
+}
+
+inline bool Fits(const KernelContract& kernel, const BlockAt& at) {
+    return Fits(kernel, InputLeft(at), RoomLeft(at));
 }
 
 // Moves a block loop past what a kernel did.
 inline void Advance(BlockAt* at, BlockStep step) {
     at->in += step.consumed;
     at->out += step.appended;
+}
+
+// What a block loop did from at to where it stands now, run.
+inline BlockStep StepSince(const BlockAt& at, const BlockAt& run) {
+    return {static_cast<int32_t>(run.in - at.in), static_cast<int32_t>(run.out - at.out)};
 }
 
 // A method's block mask (EscapedByteBits, PercentSignBits): bit i set when byte i needs a change.
@@ -126,8 +153,7 @@ template <BlockBits block_bits>
     for (; copied + 2 * kBlockBytes <= limit; copied += 2 * kBlockBytes) {
         const Block first = LoadBlock(in + copied);
         const Block second = LoadBlock(in + copied + kBlockBytes);
-        StoreBlock(out + copied, first);
-        StoreBlock(out + copied + kBlockBytes, second);
+        StoreBlocksInOrder(out + copied, first, second);
         const unsigned first_bits = block_bits(first);
         const unsigned second_bits = block_bits(second);
         // Out of the loop's way, so that it runs straight on through plain text.

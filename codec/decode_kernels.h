@@ -1,7 +1,7 @@
 // URLCharDecode's SSE2 kernels: the block mask of percent signs, the digit rule 16 bytes at a
 // time, and the block kernels that the decoder's block loop chooses from (DecodeEscapes, in
-// decode_step.cpp). Each states its needs beside it, and does the byte steps' work over the bytes
-// it consumes. Every kernel takes a block that starts with a whole token, a byte or an escape.
+// decode_step.cpp). Each states its contract beside it, and does the byte steps' work over the
+// bytes it consumes.
 #pragma once
 
 #include <array>
@@ -59,12 +59,9 @@ inline Block EscapeBytesAt(const unsigned char* in) {
 // in starts. Bits 16 and 17 stand for lanes of the next block.
 constexpr unsigned EscapeDigitBits(unsigned starts) { return (starts << 1) | (starts << 2); }
 
-// True when DecodeMixedBlock takes the block, whose percent signs percent marks. carry marks the
-// lanes that hold the digits of an escape of the block before: none, lane 0, or lanes 0 and 1.
-// Each percent sign outside them must start an escape of its own, so none of them may stand among
-// another's digits.
-constexpr bool IsMixedBlock(unsigned percent, unsigned carry) {
-    const unsigned starts = percent & ~carry;
+// True when no percent sign at the bits of starts stands among the digits of another's escape, so
+// that each of them starts an escape of its own.
+constexpr bool HasNoPercentSignAmongDigits(unsigned starts) {
     return (starts & EscapeDigitBits(starts)) == 0;
 }
 
@@ -120,23 +117,31 @@ Block MoveWithinHalves(Block bytes, Block* moves) {
     return Blend(entered, _mm_srli_epi64(bytes, 8 << move), bytes);
 }
 
-// DecodeMixedBlock: a block that IsMixedBlock admits, after carry. Each kept byte goes down past
-// the digits before it within its half (kHalfMoves): a plain byte, or an escape's byte in its
-// percent sign's lane. Each half goes out in one 8-byte store, the high half where the low half's
-// output ends, so the stores end at most a block past the output's start.
+// DecodeMixedBlock: a block whose percent signs outside the digits carried into it each start an
+// escape of their own (IsMixedBlock). Each kept byte goes down past the digits before it within
+// its half (kHalfMoves): a plain byte, or an escape's byte in its percent sign's lane. Each half
+// goes out in one 8-byte store, the high half where the low half's output ends, so the stores end
+// at most a block past the output's start, its most output.
 // - Its caller loads what it takes: the block, its percent signs as lanes and as bits, and the
 //   escape bytes (EscapeBytesAt, which reads to in[17]). So no load waits for a block's result.
 // - It consumes the block's 16 bytes, and appends the bytes of the escapes that start in it. The
 //   digits carried into it belong to the block before. The digits of its last escape that lie in
 //   the next block, it passes on: *carry then marks their lanes there, none, lane 0, or lanes 0
 //   and 1.
-constexpr KernelNeeds kDecodeMixedNeeds = {kBlockBytes + 2, 0};
+// Its blocks are by the mask of their percent signs outside the carried digits.
+constexpr KernelContract kDecodeMixedKernel = {kBlockBytes + 2, kBlockBytes, 0,
+                                               HasNoPercentSignAmongDigits};
+
+// True when DecodeMixedBlock takes the block with percent signs at the bits of percent, after the
+// digits carried into it at the bits of carry: none, lane 0, or lanes 0 and 1.
+constexpr bool IsMixedBlock(unsigned percent, unsigned carry) {
+    return kDecodeMixedKernel.takes(percent & ~carry);
+}
 
 // The digits that a carry marks: 0, 1 or 2.
 constexpr int32_t CarriedDigits(unsigned carry) {
     return static_cast<int32_t>(carry - (carry >> 1));
 }
-constexpr int32_t kDecodeMixedOutputBound = kBlockBytes;
 
 inline BlockStep DecodeMixedBlock(Block block, Block percent_lanes, unsigned percent, Block escapes,
                                   unsigned* carry, unsigned char* out) {
@@ -151,8 +156,8 @@ inline BlockStep DecodeMixedBlock(Block block, Block percent_lanes, unsigned per
     bytes = MoveWithinHalves<0>(bytes, &moves);
     bytes = MoveWithinHalves<1>(bytes, &moves);
     bytes = MoveWithinHalves<2>(bytes, &moves);
-    const int32_t low = kHalfLanes - kBitCounts[low_digits];
-    const int32_t high = kHalfLanes - kBitCounts[high_digits];
+    const int32_t low = kHalfLanes - CountBits16(low_digits);
+    const int32_t high = kHalfLanes - CountBits16(high_digits);
     _mm_storel_epi64(reinterpret_cast<Block*>(out), bytes);
     _mm_storeh_pi(reinterpret_cast<__m64*>(out + low), _mm_castsi128_ps(bytes));
     *carry = digits >> kBlockBytes;
@@ -161,6 +166,51 @@ inline BlockStep DecodeMixedBlock(Block block, Block percent_lanes, unsigned per
 
 // The escapes that DecodeDenseBlock takes at once, from 96 input bytes in six blocks.
 constexpr int32_t kDenseEscapes = 2 * kBlockBytes;
+
+// A run of escapes goes to DecodeDenseBlock when it starts in one of a block's first kRunStarts
+// lanes and holds at least kRunGateEscapes escapes: a shorter one costs less where it stands.
+constexpr int kRunStarts = 3;
+constexpr int kRunGateEscapes = 10;
+static_assert(kRunStarts - 1 + kEscapeBytes * (kRunGateEscapes - 1) < 2 * kBlockBytes,
+              "the gate's percent signs lie in a block and the next");
+
+// The percent signs of escapes in a row, count of them from lane first: a mask of the lanes of a
+// block (bits 0-15) and the next (bits 16-31).
+constexpr uint32_t PercentSignsOfRunBits(int first, int count) {
+    uint32_t bits = 0;
+    for (int k = 0; k < count; ++k) bits |= uint32_t{1} << (first + kEscapeBytes * k);
+    return bits;
+}
+
+constexpr std::array<uint32_t, kRunStarts + 1> BuildRunGates() {
+    std::array<uint32_t, kRunStarts + 1> gates{};
+    for (int first = 0; first < kRunStarts; ++first) {
+        gates[static_cast<size_t>(first)] = PercentSignsOfRunBits(first, kRunGateEscapes);
+    }
+    gates[kRunStarts] = ~uint32_t{0};
+    return gates;
+}
+
+// The run gate of each lane where a run may start: the percent signs of kRunGateEscapes escapes in
+// a row from it. The one more at kRunStarts, for a run that starts later or no percent sign at
+// all, passes no block. So a lookup at the lesser of the first percent sign's lane and kRunStarts
+// needs no branch.
+inline constexpr std::array<uint32_t, kRunStarts + 1> kRunGates = BuildRunGates();
+
+// True when a block's first escapes are a run that its gate passes, by the mask of the percent
+// signs of the block and the next (bits 16-31). The run's first lane is the block's first
+// percent sign.
+constexpr bool OpensEscapeRun(uint32_t percent) {
+    const int first = std::countr_zero(percent | 1u << kRunStarts);
+    const uint32_t gate = kRunGates[static_cast<size_t>(first)];
+    return (percent & gate) == gate;
+}
+
+// OpensEscapeRun on a block's own percent signs: true when the block may open a run, whatever the
+// next block holds.
+constexpr bool MayOpenEscapeRun(unsigned percent) {
+    return OpensEscapeRun(percent | ~uint32_t{kAllLanesBits});
+}
 
 // Splits 96 bytes, six blocks, by their place modulo 3, each in order:
 // - blocks 0 and 1 get the bytes at places 0, 3, 6, ..., 93;
@@ -185,12 +235,14 @@ inline void SplitByThrees(Block blocks[6]) {
     }
 }
 
-// DecodeDenseBlock: up to 32 escapes in a row from in. It reads 96 bytes and stores 32. It splits
+// DecodeDenseBlock: up to 32 escapes in a row from in, a run that its gate passes (OpensEscapeRun)
+// from the run's first percent sign. It reads 96 bytes and stores 32, its most output. It splits
 // their percent signs, first digits and second digits into blocks of their own, and tests the
 // percent signs with one comparison and applies the digit rule 16 lanes at a time. It counts the
-// escapes before the first three-byte group that does not start with a percent sign.
-constexpr KernelNeeds kDecodeDenseNeeds = {kEscapeBytes * kDenseEscapes, 0};
-constexpr int32_t kDecodeDenseOutputBound = kDenseEscapes;
+// escapes before the first three-byte group that does not start with a percent sign. Its blocks
+// are by the mask of the percent signs of the block where the run starts and the next.
+constexpr KernelContract kDecodeDenseKernel = {kEscapeBytes * kDenseEscapes, kDenseEscapes, 0,
+                                               OpensEscapeRun};
 
 inline BlockStep DecodeDenseBlock(const unsigned char* in, unsigned char* out) {
     Block blocks[6];
@@ -203,46 +255,5 @@ inline BlockStep DecodeDenseBlock(const unsigned char* in, unsigned char* out) {
     const int32_t escapes = std::countr_zero(~percent);
     return {kEscapeBytes * escapes, escapes};
 }
-
-// A run of escapes goes to DecodeDenseBlock when it starts in one of a block's first kRunStarts
-// lanes and holds at least kRunGateEscapes escapes: a shorter one costs less where it stands.
-constexpr int kRunStarts = 3;
-constexpr int kRunGateEscapes = 10;
-static_assert(kRunStarts - 1 + kEscapeBytes * (kRunGateEscapes - 1) < 2 * kBlockBytes,
-              "the gate's percent signs lie in a block and the next");
-
-// The percent signs of escapes in a row, count of them from lane first: a mask of a block's lanes.
-// Lanes past the block are left out, and a negative first counts lanes before it.
-constexpr unsigned PercentSignsOfRunBits(int first, int count) {
-    unsigned bits = 0;
-    for (int k = 0; k < count; ++k) {
-        const int lane = first + kEscapeBytes * k;
-        if (lane >= 0 && lane < kBlockBytes) bits |= 1u << lane;
-    }
-    return bits;
-}
-
-// The percent signs of kRunGateEscapes escapes in a row from lane first, in its block and in the
-// next. A block whose first escapes are a run of that many has all of them.
-struct RunGate {
-    unsigned here;
-    unsigned next;
-};
-
-constexpr std::array<RunGate, kRunStarts + 1> BuildRunGates() {
-    std::array<RunGate, kRunStarts + 1> gates{};
-    for (int first = 0; first < kRunStarts; ++first) {
-        gates[static_cast<size_t>(first)] = {
-            PercentSignsOfRunBits(first, kRunGateEscapes),
-            PercentSignsOfRunBits(first - kBlockBytes, kRunGateEscapes)};
-    }
-    gates[kRunStarts] = {~0u, ~0u};
-    return gates;
-}
-
-// The run gate of each lane where a run may start. The one more at kRunStarts, for a run that
-// starts later or no percent sign at all, passes no block. So a lookup at the lesser of the first
-// percent sign's lane and kRunStarts needs no branch.
-inline constexpr std::array<RunGate, kRunStarts + 1> kRunGates = BuildRunGates();
 
 }  // namespace codec

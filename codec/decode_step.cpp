@@ -36,33 +36,23 @@ bool DecodeOneStep(const unsigned char* input, int32_t input_length, int32_t* po
     return true;
 }
 
-// True when the block, whose percent signs percent marks, may open a run of escapes. This is the
-// run gate's test on the block itself; OpensEscapeRun completes it.
-bool MayOpenEscapeRun(unsigned percent) {
-    // The lesser of the first percent sign's lane and kRunStarts.
-    const int first = std::countr_zero(percent | 1u << codec::kRunStarts);
-    const unsigned here = codec::kRunGates[static_cast<size_t>(first)].here;
-    return (percent & here) == here;
-}
-
-// True when the block's first escapes are a run that DecodeDenseBlock takes (the run gate of
-// decode_kernels.h), and the input and the room hold what it needs from the run's start.
-static_assert(codec::kDecodeDenseNeeds.input_read >= 2 * kBlockBytes,
+// True when the block's first escapes are a run that DecodeDenseBlock takes, and the input and the
+// room hold what it needs from the run's start. The block's own test comes first, and the next
+// block's load only where the kernel fits.
+static_assert(codec::kDecodeDenseKernel.input_read >= 2 * kBlockBytes,
               "the gate's load of the next block lies within what the run reads");
-bool OpensEscapeRun(const codec::BlockAt& at) {
-    if (!MayOpenEscapeRun(at.bits)) return false;
+bool OpensEscapeRunAt(const codec::BlockAt& at) {
+    if (!codec::MayOpenEscapeRun(at.bits)) return false;
     const int32_t first = std::countr_zero(at.bits);
-    if (!Fits(codec::kDecodeDenseNeeds, InputLeft(at) - first, RoomLeft(at) - first,
-              codec::kDecodeDenseOutputBound)) {
+    if (!Fits(codec::kDecodeDenseKernel, InputLeft(at) - first, RoomLeft(at) - first)) {
         return false;
     }
     const unsigned next = codec::PercentSignBits(codec::LoadBlock(at.in + kBlockBytes));
-    const codec::RunGate& gate = codec::kRunGates[static_cast<size_t>(first)];
-    return (next & gate.next) == gate.next;
+    return codec::kDecodeDenseKernel.takes(at.bits | next << kBlockBytes);
 }
 
 // The plain bytes before the run, then its escapes, 32 at a time while they last and the input
-// and the room hold the next 32 (OpensEscapeRun tested the first 32).
+// and the room hold the next 32 (OpensEscapeRunAt tested the first 32).
 BlockStep DecodeEscapeRuns(const codec::BlockAt& at) {
     const int32_t first = std::countr_zero(at.bits);
     codec::CopyBlock(at.out, at.in);
@@ -70,16 +60,16 @@ BlockStep DecodeEscapeRuns(const codec::BlockAt& at) {
     Advance(&run, {first, first});
     for (;;) {
         const BlockStep escapes = codec::DecodeDenseBlock(run.in, run.out);
-        if (escapes.appended < codec::kDenseEscapes) {
+        if (escapes.appended < codec::kDecodeDenseKernel.most_output) {
             Advance(&run, escapes);
             break;
         }
         // A whole run. The compiler knows here that it took 96 bytes, so the next run's loads
         // need not wait for the count.
         Advance(&run, escapes);
-        if (!Fits(codec::kDecodeDenseNeeds, run, codec::kDecodeDenseOutputBound)) break;
+        if (!Fits(codec::kDecodeDenseKernel, run)) break;
     }
-    return {static_cast<int32_t>(run.in - at.in), static_cast<int32_t>(run.out - at.out)};
+    return StepSince(at, run);
 }
 
 // Mixed blocks (IsMixedBlock) from at, 16 input bytes apart, as many as the input and the room
@@ -91,10 +81,10 @@ BlockStep DecodeEscapeRuns(const codec::BlockAt& at) {
 BlockStep DecodeMixedBlocks(const codec::BlockAt& at) {
     // The blocks after the first, which the caller found to fit. A plain block among them takes
     // 16 input bytes and 16 of room, as a mixed block may.
-    static_assert(codec::kDecodeMixedOutputBound == kBlockBytes);
-    int32_t blocks = codec::CountThatFit(codec::kDecodeMixedNeeds, InputLeft(at), RoomLeft(at),
-                                         kBlockBytes, codec::kDecodeMixedOutputBound) -
-                     1;
+    static_assert(codec::kDecodeMixedKernel.most_output == kBlockBytes);
+    int32_t blocks =
+        codec::CountThatFit(codec::kDecodeMixedKernel, InputLeft(at), RoomLeft(at), kBlockBytes) -
+        1;
     codec::BlockAt run = at;
     codec::Block lanes = codec::PercentSignLanes(run.bytes);
     // The next block, its mask and its percent signs' lanes, which the kernel takes.
@@ -106,7 +96,7 @@ BlockStep DecodeMixedBlocks(const codec::BlockAt& at) {
     unsigned carry = 0;
     for (bool first = true;; first = false) {
         if (!first &&
-            (!codec::IsMixedBlock(run.bits, carry) || (carry == 0 && MayOpenEscapeRun(run.bits)))) {
+            (!codec::IsMixedBlock(run.bits, carry) || (carry == 0 && codec::MayOpenEscapeRun(run.bits)))) {
             break;
         }
         Advance(&run, codec::DecodeMixedBlock(run.bytes, lanes, run.bits,
@@ -120,8 +110,9 @@ BlockStep DecodeMixedBlocks(const codec::BlockAt& at) {
         }
     }
     // The last block's escape ends with the digits that it carries into the next.
-    return {static_cast<int32_t>(run.in - at.in) + codec::CarriedDigits(carry),
-            static_cast<int32_t>(run.out - at.out)};
+    BlockStep step = StepSince(at, run);
+    step.consumed += codec::CarriedDigits(carry);
+    return step;
 }
 
 // The decoder's block loop: a block with percent signs goes to the kernel that its mask chooses,
@@ -135,9 +126,8 @@ BlockStep DecodeMixedBlocks(const codec::BlockAt& at) {
 // A block with a percent sign among an escape's digits, which text hardly ever holds, is left to
 // the byte step, and so is a block near a growth or the input's end.
 BlockStep DecodeEscapes(const codec::BlockAt& at) {
-    if (OpensEscapeRun(at)) return DecodeEscapeRuns(at);
-    if (!codec::IsMixedBlock(at.bits, 0) ||
-        !Fits(codec::kDecodeMixedNeeds, at, codec::kDecodeMixedOutputBound)) {
+    if (OpensEscapeRunAt(at)) return DecodeEscapeRuns(at);
+    if (!codec::IsMixedBlock(at.bits, 0) || !Fits(codec::kDecodeMixedKernel, at)) {
         return {0, 0};
     }
     return DecodeMixedBlocks(at);

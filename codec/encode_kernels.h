@@ -1,6 +1,6 @@
 // URLCharEncode's SSE2 kernels: the block mask of escaped bytes, hex digits 16 at a time, and the
 // block kernels that the encoder's block loop chooses from (EncodeEscapes, in encode_step.cpp).
-// Each states its needs beside it, and does the byte steps' work over the bytes it consumes.
+// Each states its contract beside it, and does the byte steps' work over the bytes it consumes.
 #pragma once
 
 #include <bit>
@@ -51,22 +51,41 @@ inline unsigned char* PutEscapedByte(unsigned char* out, unsigned char b) {
     return out + kEscapeBytes;
 }
 
-// The output of a block whose escaped bytes escaped marks: 16 bytes, and 2 more for each.
+// The output of a block with escaped bytes at the bits of escaped: 16 bytes, and 2 more for each.
 constexpr int32_t EncodedBlockBytes(unsigned escaped) {
     return kBlockBytes + (kEscapeBytes - 1) * CountBits16(escaped);
 }
 
-// True when a kernel reads just its block. The block loop runs a kernel only where a whole block is
-// left, so Fits' input test never refuses such a kernel: the loop's own test decides for it.
-constexpr bool ReadsOnlyTheBlock(const KernelNeeds& needs) {
-    return needs.input_read == kBlockBytes;
+// Each kernel's blocks, by the mask of their escaped bytes (EscapedByteBits).
+constexpr bool TakesAnyBlock(unsigned /*escaped*/) { return true; }
+
+// Up to this many escaped bytes in a block, EncodeSparseBlock pays.
+constexpr int kSparseEscapes = 6;
+
+constexpr bool HasFewEscapedBytes(unsigned escaped) {
+    return escaped != 0 && CountBits16(escaped) <= kSparseEscapes;
 }
 
-// EncodeMixedBlock: any block, one table entry a byte. Its stores reach no further than the
-// headroom past its output, so it runs wherever the room holds the block's exact output.
-constexpr KernelNeeds kEncodeMixedNeeds = {kBlockBytes, sizeof(EncodedByte) - 1};
-static_assert(ReadsOnlyTheBlock(kEncodeMixedNeeds));
-static_assert(kEncodeMixedNeeds.store_reach <= kWorkBufferHeadroom);
+// From a stretch of this many escaped bytes at a block's start, EncodeDenseBlock pays.
+constexpr int kDenseStretch = 6;
+
+constexpr bool StartsWithDenseStretch(unsigned escaped) {
+    return std::countr_zero(~escaped) >= kDenseStretch;
+}
+
+// True when a kernel reads just its block. The block loop runs a kernel only where a whole block is
+// left, so Fits' input test never refuses such a kernel: the loop's own test decides for it.
+constexpr bool ReadsOnlyTheBlock(const KernelContract& kernel) {
+    return kernel.input_read == kBlockBytes;
+}
+
+// EncodeMixedBlock: any block, one table entry a byte, up to 48 bytes. Each entry's store writes
+// 4 bytes, so the stores reach 3 bytes past the block's exact output, which Fits is given. That is
+// within the headroom, so it runs wherever the room holds the exact output.
+constexpr KernelContract kEncodeMixedKernel = {kBlockBytes, kEscapeBytes * kBlockBytes,
+                                               sizeof(EncodedByte) - 1, TakesAnyBlock};
+static_assert(ReadsOnlyTheBlock(kEncodeMixedKernel));
+static_assert(RoomPastOutput(kEncodeMixedKernel) == 0);
 
 inline BlockStep EncodeMixedBlock(const unsigned char* in, unsigned char* out) {
     unsigned char* const start = out;
@@ -74,16 +93,13 @@ inline BlockStep EncodeMixedBlock(const unsigned char* in, unsigned char* out) {
     return {kBlockBytes, static_cast<int32_t>(out - start)};
 }
 
-// Up to this many escaped bytes in a block, EncodeSparseBlock pays.
-constexpr int kSparseEscapes = 6;
-
-// EncodeSparseBlock: the block at in, whose escaped bytes escaped marks, one to kSparseEscapes of
-// them. Each escaped byte's "%XX" goes after the plain bytes before it, and the plain bytes after
-// it go out in one block store, loaded from where they start. So it reads up to a block past the
-// block, and a store may reach a block past its output. No block loop hands a kernel a plain
-// block, so escaped is never 0; its test checks so for every mask it gives.
-constexpr KernelNeeds kEncodeSparseNeeds = {2 * kBlockBytes, kBlockBytes};
-constexpr int32_t kEncodeSparseMostOutput = EncodedBlockBytes((1u << kSparseEscapes) - 1);
+// EncodeSparseBlock: a block with one to kSparseEscapes escaped bytes, at the bits of escaped.
+// Each escaped byte's "%XX" goes after the plain bytes before it, and the plain bytes after it go
+// out in one block store, loaded from where they start. So it reads up to a block past the block,
+// and a store may reach a block past the block's exact output, which Fits is given.
+constexpr KernelContract kEncodeSparseKernel = {
+    2 * kBlockBytes, EncodedBlockBytes((1u << kSparseEscapes) - 1), kBlockBytes,
+    HasFewEscapedBytes};
 
 inline BlockStep EncodeSparseBlock(const unsigned char* in, Block block, unsigned escaped,
                                    unsigned char* out) {
@@ -102,12 +118,13 @@ inline BlockStep EncodeSparseBlock(const unsigned char* in, Block block, unsigne
     return {kBlockBytes, static_cast<int32_t>(out - start + (in + kBlockBytes - plain))};
 }
 
-// EncodeDenseBlock: any block, its 16 bytes each written as "%XX", 48 bytes whose last store
-// reaches 4 bytes further. It takes the block that its caller loaded.
-constexpr KernelNeeds kEncodeDenseNeeds = {kBlockBytes, 4};
-constexpr int32_t kEncodeDenseOutput = kEscapeBytes * kBlockBytes;
-static_assert(ReadsOnlyTheBlock(kEncodeDenseNeeds));
-static_assert(kEncodeDenseOutput + kEncodeDenseNeeds.store_reach ==
+// EncodeDenseBlock: a block that starts with kDenseStretch escaped bytes or more, the block that
+// its caller loaded. It writes all 16 bytes as "%XX", 48 bytes, and its last store reaches 4 bytes
+// further. Its step stands for the whole block; DenseStretchStep gives it for the stretch alone.
+constexpr KernelContract kEncodeDenseKernel = {kBlockBytes, kEscapeBytes * kBlockBytes, 4,
+                                               StartsWithDenseStretch};
+static_assert(ReadsOnlyTheBlock(kEncodeDenseKernel));
+static_assert(kEncodeDenseKernel.most_output + kEncodeDenseKernel.store_reach ==
                   kEscapeBytes * kPackedTriplesBytes + kBlockBytes,
               "the last of the four stores starts at 36 and writes a block");
 
@@ -132,15 +149,27 @@ inline BlockStep EncodeDenseBlock(Block block, unsigned char* out) {
         StoreBlock(quads + kPackedTriplesBytes,
                    PackTriples(_mm_unpackhi_epi16(percent_high[half], low_zero[half])));
     }
-    return {kBlockBytes, kEncodeDenseOutput};
+    return {kBlockBytes, kEncodeDenseKernel.most_output};
 }
 
-// EncodeDenseBlock's step where it stands for a stretch of escaped bytes at the block's start
-// alone, escaped marking the block's escaped bytes: the stretch, and its "%XX". Its stores and
-// needs are those of the whole block.
+// EncodeDenseBlock's step where it stands for the stretch of escaped bytes at the block's start
+// alone, for a block with escaped bytes at the bits of escaped: the stretch, and its "%XX". Its
+// stores and its contract are those of the whole block.
 constexpr BlockStep DenseStretchStep(unsigned escaped) {
     const int32_t stretch = std::countr_zero(~escaped);
     return {stretch, kEscapeBytes * stretch};
+}
+
+// The kernels that the encoder's block loop chooses from.
+enum EncodePath { kSparsePath, kDensePath, kMixedPath };
+
+// The kernel for a block, from the mask of its escaped bytes: one that takes the block, the mixed
+// kernel for a plain block.
+constexpr EncodePath EncodePathOf(unsigned escaped) {
+    if (escaped == kAllLanesBits) return kDensePath;  // the commonest, in one test
+    if (kEncodeSparseKernel.takes(escaped)) return kSparsePath;
+    if (kEncodeDenseKernel.takes(escaped)) return kDensePath;
+    return kMixedPath;
 }
 
 }  // namespace codec

@@ -1,7 +1,5 @@
 // URLCharEncode's steps: the byte step, which percent-encodes every byte outside the 73
 // unreserved ones, and the run step, which encodes whole blocks where the room allows.
-#include <bit>
-
 #include "block_driver.h"
 #include "encode_kernels.h"
 #include "url_codec.h"
@@ -20,19 +18,6 @@ bool EncodeOneStep(const unsigned char* input, int32_t /*input_length*/, int32_t
     return true;
 }
 
-// From a stretch of this many escaped bytes at a block's start, EncodeDenseBlock pays.
-constexpr int kDenseStretch = 6;
-
-enum EncodePath { kSparsePath, kDensePath, kMixedPath };
-
-// The kernel for a block with escaped bytes, from its mask.
-constexpr EncodePath EncodePathOf(unsigned escaped) {
-    if (escaped == codec::kAllLanesBits) return kDensePath;  // the commonest, in one test
-    if (codec::CountBits16(escaped) <= codec::kSparseEscapes) return kSparsePath;
-    if (std::countr_zero(~escaped) >= kDenseStretch) return kDensePath;
-    return kMixedPath;
-}
-
 // Sparse blocks (EncodeSparseBlock) from at, which fits, and the plain blocks among them in one
 // store each, while the input and the room hold them. The room is tested for a sparse block's most
 // output, which spares counting each block's escaped bytes. Stops before a block of any other
@@ -48,12 +33,12 @@ BlockStep EncodeSparseBlocks(const codec::BlockAt& at) {
             (!codec::PassPlainBlock<codec::EscapedByteBits>(&run) || run.bits == 0)) {
             break;
         }
-        if (EncodePathOf(run.bits) != kSparsePath ||
-            !Fits(codec::kEncodeSparseNeeds, run, codec::kEncodeSparseMostOutput)) {
+        if (codec::EncodePathOf(run.bits) != codec::kSparsePath ||
+            !Fits(codec::kEncodeSparseKernel, run)) {
             break;
         }
     }
-    return {static_cast<int32_t>(run.in - at.in), static_cast<int32_t>(run.out - at.out)};
+    return StepSince(at, run);
 }
 
 // Dense blocks (EncodeDenseBlock) from at, which is one and fits, while the input and the room
@@ -71,16 +56,13 @@ BlockStep EncodeDenseBlocks(const codec::BlockAt& at) {
             break;
         }
         Advance(&run, whole);
-        if (InputLeft(run) < kBlockBytes ||
-            !Fits(codec::kEncodeDenseNeeds, run, codec::kEncodeDenseOutput)) {
-            break;
-        }
+        if (InputLeft(run) < kBlockBytes || !Fits(codec::kEncodeDenseKernel, run)) break;
         codec::LoadBlockAt<codec::EscapedByteBits>(&run);
-        // Any block that starts with a dense stretch, and not only those that EncodePathOf sends
-        // here: this one test costs less than the choice of path.
-        if (std::countr_zero(~run.bits) < kDenseStretch) break;
+        // Any block that the kernel takes, and not only those that EncodePathOf sends here: this
+        // one test costs less than the choice of path.
+        if (!codec::kEncodeDenseKernel.takes(run.bits)) break;
     }
-    return {static_cast<int32_t>(run.in - at.in), static_cast<int32_t>(run.out - at.out)};
+    return StepSince(at, run);
 }
 
 // The encoder's block loop: a block with escaped bytes goes to the kernel that its mask chooses,
@@ -96,24 +78,19 @@ BlockStep EncodeDenseBlocks(const codec::BlockAt& at) {
 //   headroom.
 // Where even that does not fit, the loop ends, and the byte step takes the next bytes.
 BlockStep EncodeEscapes(const codec::BlockAt& at) {
-    const auto fits = [&at](const codec::KernelNeeds& needs, int32_t output) {
-        return Fits(needs, at, output);
-    };
-    switch (EncodePathOf(at.bits)) {
-        case kSparsePath:
-            if (fits(codec::kEncodeSparseNeeds, codec::EncodedBlockBytes(at.bits))) {
+    switch (codec::EncodePathOf(at.bits)) {
+        case codec::kSparsePath:
+            if (Fits(codec::kEncodeSparseKernel, at, codec::EncodedBlockBytes(at.bits))) {
                 return EncodeSparseBlocks(at);
             }
             break;
-        case kDensePath:
-            if (fits(codec::kEncodeDenseNeeds, codec::kEncodeDenseOutput)) {
-                return EncodeDenseBlocks(at);
-            }
+        case codec::kDensePath:
+            if (Fits(codec::kEncodeDenseKernel, at)) return EncodeDenseBlocks(at);
             break;
-        case kMixedPath:
+        case codec::kMixedPath:
             break;
     }
-    if (fits(codec::kEncodeMixedNeeds, codec::EncodedBlockBytes(at.bits))) {
+    if (Fits(codec::kEncodeMixedKernel, at, codec::EncodedBlockBytes(at.bits))) {
         return codec::EncodeMixedBlock(at.in, at.out);
     }
     return {0, 0};

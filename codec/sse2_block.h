@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -30,6 +31,15 @@ inline Block LoadBlock(const unsigned char* in) {
 
 inline void StoreBlock(unsigned char* out, Block block) {
     _mm_storeu_si128(reinterpret_cast<Block*>(out), block);
+}
+
+// Stores first at out and second just past it, in that order. A run of stores out of address
+// order slows a long copy by up to a third on some processors, and the compiler may swap two
+// stores that cannot overlap. The fence keeps their order; it makes no instruction.
+inline void StoreBlocksInOrder(unsigned char* out, Block first, Block second) {
+    StoreBlock(out, first);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    StoreBlock(out + kBlockBytes, second);
 }
 
 // Copies the block at in to out.

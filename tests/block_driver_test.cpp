@@ -96,22 +96,32 @@ TEST(BlockDriver, PlainStretchStopsAtTheFirstBlockThatIsNotPlainAndWithinItsLimi
     ExpectPlainStretchStopsInTime<codec::PercentSignBits>('%');
 }
 
-// Needs whose stores reach less than the headroom past their output, as far, and further.
-const codec::KernelNeeds kNeedsOfEveryReach[] = {{16, 0}, {16, 3}, {18, 5}, {32, 16}, {96, 6}};
+constexpr bool AnyBlock(unsigned /*mask*/) { return true; }
+
+// Contracts whose stores reach less than the headroom past their output, as far, one byte
+// further, and a block further; and the least room that Fits asks of each for its most output.
+// The headroom past the room holds a reach of up to 5 bytes.
+const struct {
+    codec::KernelContract contract;
+    int32_t least_room;
+} kContractsOfEveryReach[] = {
+    {{16, 16, 0, AnyBlock}, 16}, {{16, 48, 3, AnyBlock}, 48}, {{18, 16, 5, AnyBlock}, 16},
+    {{96, 32, 6, AnyBlock}, 33}, {{32, 28, 16, AnyBlock}, 39},
+};
 
 TEST(BlockDriver, FitsTakesAKernelAtExactlyItsInputAndItsRoomAndNoLess) {
-    for (const codec::KernelNeeds& needs : kNeedsOfEveryReach) {
-        for (const int32_t output : {1, 16, 28, 48}) {
-            // The headroom past the room holds a reach of up to 5 bytes.
-            const int32_t room = output + std::max(needs.store_reach - 5, 0);
-            const std::string label = "needs {" + std::to_string(needs.input_read) + ", " +
-                                      std::to_string(needs.store_reach) + "}, output " +
-                                      std::to_string(output);
-            EXPECT_TRUE(codec::Fits(needs, needs.input_read, room, output)) << label;
-            EXPECT_TRUE(codec::Fits(needs, needs.input_read + 1, room + 1, output)) << label;
-            EXPECT_FALSE(codec::Fits(needs, needs.input_read - 1, room, output)) << label;
-            EXPECT_FALSE(codec::Fits(needs, needs.input_read, room - 1, output)) << label;
-        }
+    for (const auto& c : kContractsOfEveryReach) {
+        const codec::KernelContract& k = c.contract;
+        const std::string label = "contract {" + std::to_string(k.input_read) + ", " +
+                                  std::to_string(k.most_output) + ", " +
+                                  std::to_string(k.store_reach) + "}";
+        EXPECT_TRUE(codec::Fits(k, k.input_read, c.least_room)) << label;
+        EXPECT_TRUE(codec::Fits(k, k.input_read + 1, c.least_room + 1)) << label;
+        EXPECT_FALSE(codec::Fits(k, k.input_read - 1, c.least_room)) << label;
+        EXPECT_FALSE(codec::Fits(k, k.input_read, c.least_room - 1)) << label;
+        // Told of a smaller output, it asks that much less room.
+        EXPECT_TRUE(codec::Fits(k, k.input_read, c.least_room - 10, k.most_output - 10)) << label;
+        EXPECT_FALSE(codec::Fits(k, k.input_read, c.least_room - 11, k.most_output - 10)) << label;
     }
 }
 
@@ -148,19 +158,18 @@ TEST(BlockDriver, PassPlainBlockStoresABlockWhereTheRoomHoldsItAndLoadsTheNextWh
 }
 
 TEST(BlockDriver, CountThatFitCountsTheKernelsThatFitOneAfterAnother) {
-    for (const codec::KernelNeeds& needs : kNeedsOfEveryReach) {
-        for (const int32_t output : {16, 28}) {
-            for (int32_t input_left = 0; input_left <= 200; ++input_left) {
-                for (int32_t room = 0; room <= 200; ++room) {
-                    int32_t fitting = 0;
-                    while (codec::Fits(needs, input_left - kBlockBytes * fitting,
-                                       room - output * fitting, output)) {
-                        ++fitting;
-                    }
-                    ASSERT_EQ(codec::CountThatFit(needs, input_left, room, kBlockBytes, output),
-                              fitting)
-                        << "input " << input_left << ", room " << room << ", output " << output;
+    for (const auto& c : kContractsOfEveryReach) {
+        const codec::KernelContract& k = c.contract;
+        for (int32_t input_left = 0; input_left <= 200; ++input_left) {
+            for (int32_t room = 0; room <= 200; ++room) {
+                int32_t fitting = 0;
+                while (codec::Fits(k, input_left - kBlockBytes * fitting,
+                                   room - k.most_output * fitting)) {
+                    ++fitting;
                 }
+                ASSERT_EQ(codec::CountThatFit(k, input_left, room, kBlockBytes), fitting)
+                    << "input " << input_left << ", room " << room << ", most output "
+                    << k.most_output;
             }
         }
     }

@@ -176,12 +176,12 @@ std::string EscapeCarriedInto(unsigned carry) { return carry == 0 ? "" : carry =
 
 TEST(DecodeKernels, DecodeMixedBlockMatchesTheModelForEveryMaskItTakesAfterEachCarry) {
     std::mt19937 random(43);
-    const codec::KernelNeeds& needs = codec::kDecodeMixedNeeds;
+    const codec::KernelContract& mixed = codec::kDecodeMixedKernel;
     for (const unsigned carry : {0u, 1u, 3u}) {
         for (unsigned mask = 0; mask <= codec::kAllLanesBits; ++mask) {
             if (!codec::IsMixedBlock(mask, carry)) continue;
             const std::string input =
-                BlockWithPercentSigns(mask, static_cast<size_t>(needs.input_read), &random);
+                BlockWithPercentSigns(mask, static_cast<size_t>(mixed.input_read), &random);
             // The model over the escape carried in, then the tokens that start in the block. The
             // escape carried in is the block before's: its byte and its three bytes are not the
             // kernel's.
@@ -191,8 +191,8 @@ TEST(DecodeKernels, DecodeMixedBlockMatchesTheModelForEveryMaskItTakesAfterEachC
             const std::string expected = twin.output.substr(carry == 0 ? 0 : 1);
             unsigned carry_out = carry;
             // The caller loads the block, its percent signs and its escape bytes.
-            const KernelRun run = RunAtNeeds(
-                needs, input, 0, codec::kDecodeMixedOutputBound,
+            const KernelRun run = RunAtContract(
+                mixed, input, 0, mixed.most_output,
                 [&carry_out](const unsigned char* in, unsigned char* out) {
                     const Block block = codec::LoadBlock(in);
                     return codec::DecodeMixedBlock(block, codec::PercentSignLanes(block),
@@ -202,11 +202,11 @@ TEST(DecodeKernels, DecodeMixedBlockMatchesTheModelForEveryMaskItTakesAfterEachC
             const std::string label =
                 "mask " + std::to_string(mask) + " after carry " + std::to_string(carry);
             const int32_t spill = twin.consumed - static_cast<int32_t>(before.size()) - kBlockBytes;
-            // It consumes its block, and carries the digits that its last escape takes from the
-            // next block.
-            EXPECT_EQ(run.step.consumed, kBlockBytes) << label;
+            // It carries the digits that its last escape takes from the next block. With them, and
+            // without those carried in, what it consumed ends where the model's tokens do.
             EXPECT_EQ(carry_out, (1u << spill) - 1) << label;
-            EXPECT_EQ(kBlockBytes - codec::CarriedDigits(carry) + codec::CarriedDigits(carry_out),
+            EXPECT_EQ(run.step.consumed - codec::CarriedDigits(carry) +
+                          codec::CarriedDigits(carry_out),
                       twin.consumed - carried_escape)
                 << label;
             EXPECT_EQ(run.step.appended, static_cast<int32_t>(expected.size())) << label;
@@ -234,8 +234,8 @@ TEST(DecodeKernels, SplitByThreesPutsEveryByteInThePlaneOfItsPlaceModuloThree) {
 
 TEST(DecodeKernels, DecodeDenseBlockCountsRunsOfEveryLengthAtEveryAlignment) {
     std::mt19937 random(47);
-    const codec::KernelNeeds& needs = codec::kDecodeDenseNeeds;
-    for (int escapes = 0; escapes <= codec::kDenseEscapes; ++escapes) {
+    const codec::KernelContract& dense = codec::kDecodeDenseKernel;
+    for (int escapes = 0; escapes <= dense.most_output; ++escapes) {
         for (size_t offset = 0; offset < kBlockBytes; ++offset) {
             // escapes escapes, then a group that starts with no percent sign, from offset bytes
             // into the input, so that the loads meet every alignment.
@@ -244,15 +244,15 @@ TEST(DecodeKernels, DecodeDenseBlockCountsRunsOfEveryLengthAtEveryAlignment) {
                 run += '%';
                 run += Draw(model::kEveryByteValue, 2, &random);
             }
-            if (run.size() < static_cast<size_t>(needs.input_read)) {
+            if (run.size() < static_cast<size_t>(dense.input_read)) {
                 run += Draw(kNotPercent, 1, &random);
             }
-            run += Draw(model::kEveryByteValue, static_cast<size_t>(needs.input_read) - run.size(),
+            run += Draw(model::kEveryByteValue, static_cast<size_t>(dense.input_read) - run.size(),
                         &random);
             const TwinRun twin = DecodedThrough(run, 3 * static_cast<size_t>(escapes));
             const KernelRun kernel_run =
-                RunAtNeeds(needs, std::string(offset, 'a') + run, offset,
-                           codec::kDecodeDenseOutputBound, codec::DecodeDenseBlock);
+                RunAtContract(dense, std::string(offset, 'a') + run, offset, dense.most_output,
+                              codec::DecodeDenseBlock);
             const std::string label = std::to_string(escapes) + " at " + std::to_string(offset);
             ASSERT_EQ(kernel_run.step.consumed, twin.consumed) << label;
             ASSERT_EQ(kernel_run.step.appended, escapes) << label;
@@ -261,20 +261,38 @@ TEST(DecodeKernels, DecodeDenseBlockCountsRunsOfEveryLengthAtEveryAlignment) {
     }
 }
 
+// The percent signs of a block and the next (bits 16-31) of count escapes in a row from lane first.
+uint32_t RunOfEscapes(int first, int count) {
+    std::string blocks = std::string(static_cast<size_t>(first), 'a');
+    for (int k = 0; k < count; ++k) blocks += "%41";
+    blocks.resize(2 * kBlockBytes + 3, 'a');
+    return codec::PercentSignBits(BlockOf(blocks)) |
+           codec::PercentSignBits(BlockOf(blocks.substr(kBlockBytes))) << kBlockBytes;
+}
+
 TEST(DecodeKernels, TheRunGatePassesRunsOfTenEscapesAndNoShorterOnes) {
-    for (int first = 0; first <= codec::kRunStarts; ++first) {
-        const codec::RunGate& gate = codec::kRunGates[static_cast<size_t>(first)];
+    for (int first = 0; first < kBlockBytes; ++first) {
         for (int escapes = 0; escapes <= 11; ++escapes) {
-            // Two blocks: plain bytes, the run from lane first, and a plain byte after it.
-            std::string blocks = std::string(static_cast<size_t>(first), 'a');
-            for (int k = 0; k < escapes; ++k) blocks += "%41";
-            blocks.resize(2 * kBlockBytes + 3, 'a');
-            const unsigned here = codec::PercentSignBits(BlockOf(blocks));
-            const unsigned next = codec::PercentSignBits(BlockOf(blocks.substr(kBlockBytes)));
-            const bool passes = (here & gate.here) == gate.here && (next & gate.next) == gate.next;
             // Runs from the first three lanes pass from ten escapes on; from a later lane none.
-            EXPECT_EQ(passes, first < 3 && escapes >= 10)
+            EXPECT_EQ(codec::kDecodeDenseKernel.takes(RunOfEscapes(first, escapes)),
+                      first < 3 && escapes >= 10)
                 << escapes << " escapes from lane " << first;
+        }
+    }
+}
+
+TEST(DecodeKernels, ABlockMayOpenARunOnlyWithEveryPercentSignOfItsRunInItsOwnLanes) {
+    for (int first = 0; first < kBlockBytes; ++first) {
+        const unsigned here = RunOfEscapes(first, 10) & codec::kAllLanesBits;
+        const std::string label = "a run from lane " + std::to_string(first);
+        EXPECT_EQ(codec::MayOpenEscapeRun(here), first < 3) << label;
+        if (first >= 3) continue;
+        // Without any one of its percent signs the block opens no run; with another one more it
+        // still may.
+        for (int lane = first; lane < kBlockBytes; ++lane) {
+            const unsigned changed = here ^ 1u << lane;
+            EXPECT_EQ(codec::MayOpenEscapeRun(changed), (here >> lane & 1u) == 0)
+                << label << ", lane " << lane << " changed";
         }
     }
 }

@@ -17,6 +17,8 @@ namespace {
 using codec::Block;
 using codec::kBlockBytes;
 
+const codec::KernelContract& kDense = codec::kEncodeDenseKernel;
+
 // The bytes that encoding escapes.
 const std::string kEscaped = [] {
     std::string bytes;
@@ -83,12 +85,12 @@ TEST(EncodeKernels, EncodeDenseBlockWritesEveryByteValueInEveryLaneAsItsEscape) 
         for (char c : bytes) expected += model::Escape(static_cast<unsigned char>(c));
         // The block loop loads the block that the kernel takes.
         const KernelRun run =
-            RunAtNeeds(codec::kEncodeDenseNeeds, bytes, 0, codec::kEncodeDenseOutput,
-                       [](const unsigned char* in, unsigned char* out) {
-                           return codec::EncodeDenseBlock(codec::LoadBlock(in), out);
-                       });
+            RunAtContract(kDense, bytes, 0, kDense.most_output,
+                          [](const unsigned char* in, unsigned char* out) {
+                              return codec::EncodeDenseBlock(codec::LoadBlock(in), out);
+                          });
         ASSERT_EQ(run.step.consumed, kBlockBytes);
-        ASSERT_EQ(run.step.appended, codec::kEncodeDenseOutput);
+        ASSERT_EQ(run.step.appended, static_cast<int32_t>(expected.size()));
         ASSERT_EQ(run.output, expected) << "from byte " << first;
     }
 }
@@ -102,12 +104,12 @@ TEST(EncodeKernels, EncodeDenseBlockCountedForAStretchGivesTheStretchOfEveryLeng
             if (stretch < kBlockBytes) bytes += Draw(model::kUnreserved, 1, &random);
             bytes += Draw(model::kEveryByteValue, kBlockBytes - bytes.size(), &random);
             const KernelRun run =
-                RunAtNeeds(codec::kEncodeDenseNeeds, bytes, 0, codec::kEncodeDenseOutput,
-                           [](const unsigned char* in, unsigned char* out) {
-                               const Block loaded = codec::LoadBlock(in);
-                               codec::EncodeDenseBlock(loaded, out);
-                               return codec::DenseStretchStep(codec::EscapedByteBits(loaded));
-                           });
+                RunAtContract(kDense, bytes, 0, kDense.most_output,
+                              [](const unsigned char* in, unsigned char* out) {
+                                  const Block loaded = codec::LoadBlock(in);
+                                  codec::EncodeDenseBlock(loaded, out);
+                                  return codec::DenseStretchStep(codec::EscapedByteBits(loaded));
+                              });
             const TwinRun twin = EncodedThrough(bytes, static_cast<size_t>(stretch));
             ASSERT_EQ(run.step.consumed, twin.consumed) << stretch;
             ASSERT_EQ(run.step.appended, static_cast<int32_t>(twin.output.size())) << stretch;
@@ -120,39 +122,61 @@ TEST(EncodeKernels, EncodeDenseBlockCountedForAStretchGivesTheStretchOfEveryLeng
 // input_read, against the model, with the output space for the block's exact output; returns
 // what it appended.
 template <typename Kernel>
-int32_t ExpectEncodesTheBlock(const codec::KernelNeeds& needs, const std::string& input,
-                              size_t start, Kernel kernel, const std::string& label) {
+void ExpectEncodesTheBlock(const codec::KernelContract& contract, const std::string& input,
+                           size_t start, Kernel kernel, const std::string& label) {
     const TwinRun twin = EncodedThrough(input.substr(start), kBlockBytes);
     const auto exact = static_cast<int32_t>(twin.output.size());
-    const KernelRun run = RunAtNeeds(needs, input, start, exact, kernel);
+    const KernelRun run = RunAtContract(contract, input, start, exact, kernel);
     EXPECT_EQ(run.step.consumed, twin.consumed) << label;
     EXPECT_EQ(run.step.appended, exact) << label;
     EXPECT_EQ(run.output, twin.output) << label;
-    return run.step.appended;
 }
 
-TEST(EncodeKernels, EncodeSparseBlockMatchesTheModelForEveryMaskOfOneToSixEscapedBytes) {
+TEST(EncodeKernels, EncodeSparseBlockMatchesTheModelForEveryMaskItTakes) {
     std::mt19937 random(17);
-    const codec::KernelNeeds& needs = codec::kEncodeSparseNeeds;
-    for (unsigned mask = 1; mask <= codec::kAllLanesBits; ++mask) {
-        if (std::popcount(mask) > codec::kSparseEscapes) continue;
+    const codec::KernelContract& sparse = codec::kEncodeSparseKernel;
+    for (unsigned mask = 0; mask <= codec::kAllLanesBits; ++mask) {
+        if (!sparse.takes(mask)) continue;
         const std::string input =
             BlockOfMask(mask, &random) + Draw(model::kEveryByteValue,
-                                              static_cast<size_t>(needs.input_read - kBlockBytes),
+                                              static_cast<size_t>(sparse.input_read - kBlockBytes),
                                               &random);
-        const int32_t appended = ExpectEncodesTheBlock(
-            needs, input, 0,
+        ExpectEncodesTheBlock(
+            sparse, input, 0,
             [](const unsigned char* in, unsigned char* out) {
                 const Block block = codec::LoadBlock(in);
-                const unsigned escaped = codec::EscapedByteBits(block);
-                // Its one precondition: a block that is not plain.
-                EXPECT_NE(escaped, 0u);
-                return codec::EncodeSparseBlock(in, block, escaped, out);
+                return codec::EncodeSparseBlock(in, block, codec::EscapedByteBits(block), out);
             },
             "mask " + std::to_string(mask));
-        // The most it outputs, which the sparse loop tests the room for.
-        EXPECT_LE(appended, codec::kEncodeSparseMostOutput) << "mask " << mask;
         if (HasFailure()) return;
+    }
+}
+
+// The length of the stretch of escaped bytes at the start of a block with this mask.
+int StretchOf(unsigned escaped) {
+    int stretch = 0;
+    while (stretch < kBlockBytes && (escaped >> stretch & 1u) != 0) ++stretch;
+    return stretch;
+}
+
+TEST(EncodeKernels, EachKernelTakesTheBlocksWhereItPaysAndTheSparseOneNoPlainBlock) {
+    for (unsigned mask = 0; mask <= codec::kAllLanesBits; ++mask) {
+        const int escaped = std::popcount(mask);
+        const std::string label = "mask " + std::to_string(mask);
+        ASSERT_EQ(codec::kEncodeSparseKernel.takes(mask), escaped >= 1 && escaped <= 6) << label;
+        ASSERT_EQ(codec::kEncodeDenseKernel.takes(mask), StretchOf(mask) >= 6) << label;
+        ASSERT_TRUE(codec::kEncodeMixedKernel.takes(mask)) << label;
+    }
+}
+
+TEST(EncodeKernels, EncodePathOfSendsEveryBlockToAKernelThatTakesIt) {
+    for (unsigned mask = 0; mask <= codec::kAllLanesBits; ++mask) {
+        const int escaped = std::popcount(mask);
+        // Sparse where it takes the block, then dense, and mixed for the rest, plain blocks too.
+        const codec::EncodePath expected = escaped >= 1 && escaped <= 6 ? codec::kSparsePath
+                                           : StretchOf(mask) >= 6      ? codec::kDensePath
+                                                                       : codec::kMixedPath;
+        ASSERT_EQ(codec::EncodePathOf(mask), expected) << "mask " << mask;
     }
 }
 
@@ -167,7 +191,7 @@ TEST(EncodeKernels, EncodeMixedBlockMatchesTheModelOnRandomBlocksAtEveryOffset) 
                 // The kernel's input starts offset bytes into a larger one, so that it meets every
                 // alignment of its loads.
                 ExpectEncodesTheBlock(
-                    codec::kEncodeMixedNeeds, std::string(offset, 'a') + bytes, offset,
+                    codec::kEncodeMixedKernel, std::string(offset, 'a') + bytes, offset,
                     [](const unsigned char* in, unsigned char* out) {
                         return codec::EncodeMixedBlock(in, out);
                     },

@@ -1,8 +1,8 @@
-// What the kernel tests share. A kernel runs at exactly its needs: its input ends input_read bytes
-// from its start, and its output space output + store_reach bytes from its start, each right
+// What the kernel tests share. A kernel runs at exactly its contract: its input ends input_read
+// bytes from its start, and its output space output + store_reach bytes from its start, each right
 // before an inaccessible page, so that a read or a store one byte further faults. Fits must take
-// the kernel there, and refuse it with one byte less of input or of room. The model says what the
-// kernel must have consumed and appended.
+// the kernel there, and refuse it with one byte less of input or of room, and it may append no
+// more than most_output. The model says what the kernel must have consumed and appended.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -33,32 +33,31 @@ struct KernelRun {
     std::string output;
 };
 
-// The room that Fits asks of a kernel with these needs for output bytes.
-inline int32_t RoomFor(const codec::KernelNeeds& needs, int32_t output) {
-    return output + std::max(needs.store_reach - kWorkBufferHeadroom, 0);
-}
-
-// Checks that Fits takes a kernel with these needs for output bytes at exactly its input and its
-// room, and refuses it with one byte less of either.
-inline void ExpectFitsExactly(const codec::KernelNeeds& needs, int32_t output) {
-    const int32_t room = RoomFor(needs, output);
-    EXPECT_TRUE(codec::Fits(needs, needs.input_read, room, output)) << "output " << output;
-    EXPECT_FALSE(codec::Fits(needs, needs.input_read - 1, room, output)) << "output " << output;
-    EXPECT_FALSE(codec::Fits(needs, needs.input_read, room - 1, output)) << "output " << output;
+// Checks that Fits takes the kernel for output bytes at exactly its input and its room, and
+// refuses it with one byte less of either.
+inline void ExpectFitsExactly(const codec::KernelContract& contract, int32_t output) {
+    const int32_t room = output + codec::RoomPastOutput(contract);
+    const int32_t input = contract.input_read;
+    EXPECT_TRUE(codec::Fits(contract, input, room, output)) << "output " << output;
+    EXPECT_FALSE(codec::Fits(contract, input - 1, room, output)) << "output " << output;
+    EXPECT_FALSE(codec::Fits(contract, input, room - 1, output)) << "output " << output;
 }
 
 // Runs kernel(in, out) with in at start bytes into input, which must hold the kernel's input_read
 // bytes after it, and output + store_reach bytes of output space; both end at an inaccessible
-// page. start lets a test meet every alignment of the kernel's loads.
+// page. output is what Fits is given: the block's exact output or most_output, as the kernel's
+// contract says. start lets a test meet every alignment of the kernel's loads.
 template <typename Kernel>
-KernelRun RunAtNeeds(const codec::KernelNeeds& needs, const std::string& input, size_t start,
-                     int32_t output, Kernel kernel) {
-    EXPECT_EQ(input.size() - start, static_cast<size_t>(needs.input_read));
-    ExpectFitsExactly(needs, output);
+KernelRun RunAtContract(const codec::KernelContract& contract, const std::string& input,
+                        size_t start, int32_t output, Kernel kernel) {
+    EXPECT_EQ(input.size() - start, static_cast<size_t>(contract.input_read));
+    EXPECT_LE(output, contract.most_output);
+    ExpectFitsExactly(contract, output);
     GuardedBytes in = MakeGuardedBytes(input);
     GuardedBytes out =
-        MakeGuardedSpace(static_cast<size_t>(output) + static_cast<size_t>(needs.store_reach));
+        MakeGuardedSpace(static_cast<size_t>(output) + static_cast<size_t>(contract.store_reach));
     const codec::BlockStep step = kernel(in.data + start, out.data);
+    EXPECT_LE(step.appended, contract.most_output);
     const auto kept = static_cast<size_t>(std::clamp(step.appended, 0, output));
     KernelRun run = {step, std::string(reinterpret_cast<const char*>(out.data), kept)};
     FreeGuardedBytes(&in);
