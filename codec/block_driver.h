@@ -49,8 +49,8 @@ constexpr int32_t RoomPastOutput(const KernelContract& kernel) {
 }
 
 // True when a kernel may run here. input_left input bytes are left, and the output may grow by
-// room bytes before the frame's next growth; output is what its store reach counts from, most_output
-// unless the kernel's comment says otherwise.
+// room bytes before the frame's next growth; output is what its store reach counts from,
+// most_output unless the kernel's comment says otherwise.
 // - The kernel reads only input bytes.
 // - Its output fits in the room, so every byte step that it stands for would have run.
 // - Its stores end within the block.
@@ -70,8 +70,8 @@ constexpr int32_t CountThatFit(const KernelContract& kernel, int32_t input_left,
                                int32_t input_step) {
     if (!Fits(kernel, input_left, room)) return 0;
     const int32_t spare_room = room - kernel.most_output - RoomPastOutput(kernel);
-    return 1 + std::min((input_left - kernel.input_read) / input_step,
-                        spare_room / kernel.most_output);
+    return 1 +
+           std::min((input_left - kernel.input_read) / input_step, spare_room / kernel.most_output);
 }
 
 // Where a block loop stands: the block there and its mask, the input from there and its end,

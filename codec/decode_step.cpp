@@ -95,8 +95,8 @@ BlockStep DecodeMixedBlocks(const codec::BlockAt& at) {
     };
     unsigned carry = 0;
     for (bool first = true;; first = false) {
-        if (!first &&
-            (!codec::IsMixedBlock(run.bits, carry) || (carry == 0 && codec::MayOpenEscapeRun(run.bits)))) {
+        if (!first && (!codec::IsMixedBlock(run.bits, carry) ||
+                       (carry == 0 && codec::MayOpenEscapeRun(run.bits)))) {
             break;
         }
         Advance(&run, codec::DecodeMixedBlock(run.bytes, lanes, run.bits,

@@ -105,7 +105,7 @@ const struct {
     codec::KernelContract contract;
     int32_t least_room;
 } kContractsOfEveryReach[] = {
-    {{16, 16, 0, AnyBlock}, 16}, {{16, 48, 3, AnyBlock}, 48}, {{18, 16, 5, AnyBlock}, 16},
+    {{16, 16, 0, AnyBlock}, 16}, {{16, 48, 3, AnyBlock}, 48},  {{18, 16, 5, AnyBlock}, 16},
     {{96, 32, 6, AnyBlock}, 33}, {{32, 28, 16, AnyBlock}, 39},
 };
 

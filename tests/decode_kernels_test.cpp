@@ -205,9 +205,9 @@ TEST(DecodeKernels, DecodeMixedBlockMatchesTheModelForEveryMaskItTakesAfterEachC
             // It carries the digits that its last escape takes from the next block. With them, and
             // without those carried in, what it consumed ends where the model's tokens do.
             EXPECT_EQ(carry_out, (1u << spill) - 1) << label;
-            EXPECT_EQ(run.step.consumed - codec::CarriedDigits(carry) +
-                          codec::CarriedDigits(carry_out),
-                      twin.consumed - carried_escape)
+            EXPECT_EQ(
+                run.step.consumed - codec::CarriedDigits(carry) + codec::CarriedDigits(carry_out),
+                twin.consumed - carried_escape)
                 << label;
             EXPECT_EQ(run.step.appended, static_cast<int32_t>(expected.size())) << label;
             EXPECT_EQ(run.output, expected) << label;

@@ -84,11 +84,10 @@ TEST(EncodeKernels, EncodeDenseBlockWritesEveryByteValueInEveryLaneAsItsEscape) 
         std::string expected;
         for (char c : bytes) expected += model::Escape(static_cast<unsigned char>(c));
         // The block loop loads the block that the kernel takes.
-        const KernelRun run =
-            RunAtContract(kDense, bytes, 0, kDense.most_output,
-                          [](const unsigned char* in, unsigned char* out) {
-                              return codec::EncodeDenseBlock(codec::LoadBlock(in), out);
-                          });
+        const KernelRun run = RunAtContract(
+            kDense, bytes, 0, kDense.most_output, [](const unsigned char* in, unsigned char* out) {
+                return codec::EncodeDenseBlock(codec::LoadBlock(in), out);
+            });
         ASSERT_EQ(run.step.consumed, kBlockBytes);
         ASSERT_EQ(run.step.appended, static_cast<int32_t>(expected.size()));
         ASSERT_EQ(run.output, expected) << "from byte " << first;
@@ -174,8 +173,8 @@ TEST(EncodeKernels, EncodePathOfSendsEveryBlockToAKernelThatTakesIt) {
         const int escaped = std::popcount(mask);
         // Sparse where it takes the block, then dense, and mixed for the rest, plain blocks too.
         const codec::EncodePath expected = escaped >= 1 && escaped <= 6 ? codec::kSparsePath
-                                           : StretchOf(mask) >= 6      ? codec::kDensePath
-                                                                       : codec::kMixedPath;
+                                           : StretchOf(mask) >= 6       ? codec::kDensePath
+                                                                        : codec::kMixedPath;
         ASSERT_EQ(codec::EncodePathOf(mask), expected) << "mask " << mask;
     }
 }
