@@ -65,8 +65,9 @@ constexpr bool Fits(const KernelContract& kernel, int32_t input_left, int32_t ro
 
 // How many such kernels fit here one after another, each consuming input_step input bytes and
 // appending at most most_output bytes: the count of k from 0 up for which Fits holds with
-// k * input_step less input and k * most_output less room.
-constexpr int32_t CountThatFit(const KernelContract& kernel, int32_t input_left, int32_t room,
+// k * input_step less input and k * most_output less room. Inlined first, so that the compiler
+// does not copy the contract for a clone of it and keep the kernel's test for no caller.
+[[gnu::always_inline]] constexpr int32_t CountThatFit(const KernelContract& kernel, int32_t input_left, int32_t room,
                                int32_t input_step) {
     if (!Fits(kernel, input_left, room)) return 0;
     const int32_t spare_room = room - kernel.most_output - RoomPastOutput(kernel);

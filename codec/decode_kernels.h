@@ -174,42 +174,64 @@ constexpr int kRunGateEscapes = 10;
 static_assert(kRunStarts - 1 + kEscapeBytes * (kRunGateEscapes - 1) < 2 * kBlockBytes,
               "the gate's percent signs lie in a block and the next");
 
-// The percent signs of escapes in a row, count of them from lane first: a mask of the lanes of a
-// block (bits 0-15) and the next (bits 16-31).
-constexpr uint32_t PercentSignsOfRunBits(int first, int count) {
-    uint32_t bits = 0;
-    for (int k = 0; k < count; ++k) bits |= uint32_t{1} << (first + kEscapeBytes * k);
+// The percent signs of escapes in a row, count of them from lane first: a mask of a block's lanes.
+// Lanes past the block are left out, and a negative first counts lanes before it.
+constexpr unsigned PercentSignsOfRunBits(int first, int count) {
+    unsigned bits = 0;
+    for (int k = 0; k < count; ++k) {
+        const int lane = first + kEscapeBytes * k;
+        if (lane >= 0 && lane < kBlockBytes) bits |= 1u << lane;
+    }
     return bits;
 }
 
-constexpr std::array<uint32_t, kRunStarts + 1> BuildRunGates() {
-    std::array<uint32_t, kRunStarts + 1> gates{};
+// The percent signs of kRunGateEscapes escapes in a row from lane first, in its block and in the
+// next. A block whose first escapes are a run of that many has all of them.
+struct RunGate {
+    unsigned here;
+    unsigned next;
+};
+
+constexpr std::array<RunGate, kRunStarts + 1> BuildRunGates() {
+    std::array<RunGate, kRunStarts + 1> gates{};
     for (int first = 0; first < kRunStarts; ++first) {
-        gates[static_cast<size_t>(first)] = PercentSignsOfRunBits(first, kRunGateEscapes);
+        gates[static_cast<size_t>(first)] = {
+            PercentSignsOfRunBits(first, kRunGateEscapes),
+            PercentSignsOfRunBits(first - kBlockBytes, kRunGateEscapes)};
     }
-    gates[kRunStarts] = ~uint32_t{0};
+    gates[kRunStarts] = {~0u, ~0u};
     return gates;
 }
 
-// The run gate of each lane where a run may start: the percent signs of kRunGateEscapes escapes in
-// a row from it. The one more at kRunStarts, for a run that starts later or no percent sign at
-// all, passes no block. So a lookup at the lesser of the first percent sign's lane and kRunStarts
-// needs no branch.
-inline constexpr std::array<uint32_t, kRunStarts + 1> kRunGates = BuildRunGates();
+// The run gate of each lane where a run may start. The one more at kRunStarts, for a run that
+// starts later or no percent sign at all, passes no block. So a lookup at the lesser of the first
+// percent sign's lane and kRunStarts needs no branch.
+inline constexpr std::array<RunGate, kRunStarts + 1> kRunGates = BuildRunGates();
 
-// True when a block's first escapes are a run that its gate passes, by the mask of the percent
-// signs of the block and the next (bits 16-31). The run's first lane is the block's first
-// percent sign.
-constexpr bool OpensEscapeRun(uint32_t percent) {
-    const int first = std::countr_zero(percent | 1u << kRunStarts);
-    const uint32_t gate = kRunGates[static_cast<size_t>(first)];
-    return (percent & gate) == gate;
+// The run gate of a block with percent signs at the bits of percent.
+constexpr const RunGate& RunGateOf(unsigned percent) {
+    return kRunGates[static_cast<size_t>(std::countr_zero(percent | 1u << kRunStarts))];
 }
 
-// OpensEscapeRun on a block's own percent signs: true when the block may open a run, whatever the
-// next block holds.
+// The run gate's test on a block with percent signs at the bits of percent: true when the block
+// may open a run, whatever the next block holds.
 constexpr bool MayOpenEscapeRun(unsigned percent) {
-    return OpensEscapeRun(percent | ~uint32_t{kAllLanesBits});
+    const unsigned here = RunGateOf(percent).here;
+    return (percent & here) == here;
+}
+
+// The rest of the run gate's test, on the next block, with percent signs at the bits of next.
+constexpr bool RunGoesOnInto(unsigned percent, unsigned next) {
+    const unsigned gate = RunGateOf(percent).next;
+    return (next & gate) == gate;
+}
+
+// The blocks that DecodeDenseBlock takes: true when a block's first escapes are a run that the
+// gate passes, by the percent signs of the block (bits 0-15) and the next (bits 16-31). The block
+// loop makes the two tests apart, since only a kernel that fits may load the next block.
+constexpr bool OpensEscapeRun(unsigned percent) {
+    const unsigned here = percent & kAllLanesBits;
+    return MayOpenEscapeRun(here) && RunGoesOnInto(here, percent >> kBlockBytes);
 }
 
 // Splits 96 bytes, six blocks, by their place modulo 3, each in order:

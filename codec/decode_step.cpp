@@ -36,9 +36,9 @@ bool DecodeOneStep(const unsigned char* input, int32_t input_length, int32_t* po
     return true;
 }
 
-// True when the block's first escapes are a run that DecodeDenseBlock takes, and the input and the
-// room hold what it needs from the run's start. The block's own test comes first, and the next
-// block's load only where the kernel fits.
+// True when the block's first escapes are a run that DecodeDenseBlock takes (OpensEscapeRun), and
+// the input and the room hold what it needs from the run's start. The block's own test comes
+// first, and the next block's load only where the kernel fits.
 static_assert(codec::kDecodeDenseKernel.input_read >= 2 * kBlockBytes,
               "the gate's load of the next block lies within what the run reads");
 bool OpensEscapeRunAt(const codec::BlockAt& at) {
@@ -47,8 +47,8 @@ bool OpensEscapeRunAt(const codec::BlockAt& at) {
     if (!Fits(codec::kDecodeDenseKernel, InputLeft(at) - first, RoomLeft(at) - first)) {
         return false;
     }
-    const unsigned next = codec::PercentSignBits(codec::LoadBlock(at.in + kBlockBytes));
-    return codec::kDecodeDenseKernel.takes(at.bits | next << kBlockBytes);
+    return codec::RunGoesOnInto(at.bits,
+                                codec::PercentSignBits(codec::LoadBlock(at.in + kBlockBytes)));
 }
 
 // The plain bytes before the run, then its escapes, 32 at a time while they last and the input
