@@ -62,8 +62,10 @@ constexpr bool TakesAnyBlock(unsigned /*escaped*/) { return true; }
 // Up to this many escaped bytes in a block, EncodeSparseBlock pays.
 constexpr int kSparseEscapes = 6;
 
+// One to kSparseEscapes escaped bytes, in one comparison: for a plain block, the count less one
+// wraps round to the largest unsigned value. It costs less than a test of the mask of its own.
 constexpr bool HasFewEscapedBytes(unsigned escaped) {
-    return escaped != 0 && CountBits16(escaped) <= kSparseEscapes;
+    return static_cast<unsigned>(CountBits16(escaped) - 1) < kSparseEscapes;
 }
 
 // From a stretch of this many escaped bytes at a block's start, EncodeDenseBlock pays.
