@@ -57,14 +57,21 @@ compare_revisions() {
         fi
         while read -r rev reason || [ -n "$rev" ]; do
             number=$((number + 1))
-            [ -n "$rev" ] && [[ $rev != '#'* ]] || continue
+            if [ -z "$rev" ] || [[ $rev == '#'* ]]; then
+                continue
+            fi
             if [ -z "$reason" ]; then
                 echo "bench: $baselines:$number: '$rev' has no reason after it" >&2
                 return 2
             fi
             sha=$(resolve_revision "$rev" "$baselines:$number") || return 2
             hashes+=("$sha")
-            whys+=("baseline $rev: $reason")
+            # A tag is named beside its commit's short hash; a hash needs no second name.
+            if [[ $sha == "$rev"* ]]; then
+                whys+=("baseline: $reason")
+            else
+                whys+=("baseline $rev: $reason")
+            fi
         done <"$baselines"
         if [ ${#hashes[@]} -eq 0 ]; then
             echo "bench: $baselines names no revision" >&2

@@ -19,7 +19,7 @@ commit() {
     git -C "$repo" rev-parse HEAD
 }
 git init -q "$repo"
-first=$(commit codec/step.cpp 1)
+oldest=$(commit codec/step.cpp 1)
 tagged=$(commit codec/step.cpp 2)
 git -C "$repo" tag -a v1.0 -m "release 1.0"
 speed=$(commit codec/step.cpp 3)
@@ -31,6 +31,7 @@ failures=0
 check() {
     local what=$1 status=$2 output=$3 message=$4 got=0
     shift 4
+    # shellcheck source=scripts/compare-revisions.sh
     (cd "$repo" && source "$library" && compare_revisions "$@") >"$scratch/out" 2>"$scratch/err" ||
         got=$?
     if [ "$got" -ne "$status" ] || [ "$(cat "$scratch/out")" != "$output" ] ||
@@ -45,15 +46,15 @@ check() {
 baselines=$scratch/baselines.txt
 lines() { printf '%s\n' "$@" >"$baselines"; }
 
-lines "# Standing baselines: a revision and its reason." "" "${first:0:7} the first codec" \
+lines "# Standing baselines: a revision and its reason." "" "${oldest:0:7} the first codec" \
     "  # an indented comment" "v1.0 the release 1.0"
 before="the revision before: the parent of ${speed:0:7}, the last commit that changed codec/"
 check "reads hashes and tags past comments and blank lines, and skips a docs commit for the one before" 0 \
-    "$first baseline ${first:0:7}: the first codec"$'\n'"$tagged baseline v1.0: the release 1.0; $before" \
+    "$oldest baseline: the first codec"$'\n'"$tagged baseline v1.0: the release 1.0; $before" \
     "" "$baselines"
 echo 4 >"$repo/codec/step.cpp"
 check "takes HEAD as the revision before while codec/ has uncommitted changes" 0 \
-    "$first baseline ${first:0:7}: the first codec"$'\n'"$tagged baseline v1.0: the release 1.0"$'\n'"$docs the revision before: HEAD, as codec/ has uncommitted changes" \
+    "$oldest baseline: the first codec"$'\n'"$tagged baseline v1.0: the release 1.0"$'\n'"$docs the revision before: HEAD, as codec/ has uncommitted changes" \
     "" "$baselines"
 git -C "$repo" checkout -q codec
 check "compares only the revisions named, each commit once, without the baseline file" 0 \
@@ -62,10 +63,10 @@ check "compares only the revisions named, each commit once, without the baseline
 
 check "fails on a revision named that the clone lacks" 2 "" "^bench: the command line names 'v9\\.9', which is no revision" \
     "$baselines" HEAD v9.9
-lines "# baselines" "${first:0:7} the first codec" "v9.9 a release of another clone"
+lines "# baselines" "${oldest:0:7} the first codec" "v9.9 a release of another clone"
 check "fails on a baseline that the clone lacks, naming its line" 2 "" \
     "^bench: $baselines:3 names 'v9\\.9', which is no revision of this clone" "$baselines"
-lines "${first:0:7} the first codec" "v1.0"
+lines "${oldest:0:7} the first codec" "v1.0"
 check "fails on a baseline without a reason" 2 "" "^bench: $baselines:2: 'v1\\.0' has no reason after it$" \
     "$baselines"
 lines "# baselines, none yet" ""
