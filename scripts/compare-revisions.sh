@@ -29,7 +29,7 @@ revision_before() {
         return 2
     fi
     if ! git rev-parse --verify --quiet "$last^{commit}^" >/dev/null; then
-        echo "bench: the last change of codec/, $last, is the first commit: none comes before it" >&2
+        echo "bench: the last change of codec/, $last, is the first commit: none is before it" >&2
         return 2
     fi
     echo "$last^ the revision before: the parent of $last, the last commit that changed codec/"

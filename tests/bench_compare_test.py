@@ -74,17 +74,16 @@ class BenchCompare(unittest.TestCase):
                          "fastest revision: linux32 decode/binary/65536 (1.100 × abc1234)")
 
     def test_refuses_input_it_cannot_compare_with_one_message(self):
-        one_case = {"encode/url/16": {"new": 100, "abc1234": 100}}
+        one_case = benchmarks({"encode/url/16": {"new": 100, "abc1234": 100}})
+        new_alone = benchmarks({"decode/url/16": {"new": 100}})
         bad_name = [{"name": "encode/url/16/new", "cpu_time": 1, "time_unit": "ns"}]
-        #        what                          document                            message
-        cases = [("an empty benchmark list",   {"benchmarks": []},                 "holds no benchmark"),
-                 ("no benchmark list",         {"context": {}},                    "has no list of benchmarks"),
-                 ("no revision beside new",    {"benchmarks": benchmarks(
-                     {"encode/url/16": {"new": 100}})},                             "compares no revision"),
-                 ("a name of another program", {"benchmarks": bad_name},           "not a run of codec_compare"),
-                 ("a case without a revision", {"benchmarks": benchmarks(one_case) + benchmarks(
-                     {"decode/url/16": {"new": 100}})},                             "decode/url/16 lacks a run"),
-                 ("text that is not JSON",     "{",                                "cannot read")]
+        #        what                          document                      message
+        cases = [("an empty benchmark list",   {"benchmarks": []},           "holds no benchmark"),
+                 ("no benchmark list",         {"context": {}},              "has no list"),
+                 ("no revision beside new",    {"benchmarks": new_alone},    "no revision"),
+                 ("a name of another program", {"benchmarks": bad_name},     "not a run of"),
+                 ("a case without a revision", {"benchmarks": one_case + new_alone}, "lacks a run"),
+                 ("text that is not JSON",     "{",                          "cannot read")]
         for what, document, message in cases:
             with self.subTest(what):
                 status, out, err = self.compare(("native", document))

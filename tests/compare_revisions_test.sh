@@ -48,32 +48,34 @@ lines() { printf '%s\n' "$@" >"$baselines"; }
 
 lines "# Standing baselines: a revision and its reason." "" "${oldest:0:7} the first codec" \
     "  # an indented comment" "v1.0 the release 1.0"
+oldest_line="$oldest baseline: the first codec"
+tagged_line="$tagged baseline v1.0: the release 1.0"
 before="the revision before: the parent of ${speed:0:7}, the last commit that changed codec/"
-check "reads hashes and tags past comments and blank lines, and skips a docs commit for the one before" 0 \
-    "$oldest baseline: the first codec"$'\n'"$tagged baseline v1.0: the release 1.0; $before" \
-    "" "$baselines"
+check "reads hashes and tags past comments, and the one before skips a docs commit" 0 \
+    "$oldest_line"$'\n'"$tagged_line; $before" "" "$baselines"
 echo 4 >"$repo/codec/step.cpp"
+head_line="$docs the revision before: HEAD, as codec/ has uncommitted changes"
 check "takes HEAD as the revision before while codec/ has uncommitted changes" 0 \
-    "$oldest baseline: the first codec"$'\n'"$tagged baseline v1.0: the release 1.0"$'\n'"$docs the revision before: HEAD, as codec/ has uncommitted changes" \
-    "" "$baselines"
+    "$oldest_line"$'\n'"$tagged_line"$'\n'"$head_line" "" "$baselines"
 git -C "$repo" checkout -q codec
 check "compares only the revisions named, each commit once, without the baseline file" 0 \
     "$docs named: HEAD; named: HEAD"$'\n'"$tagged named: v1.0; named: ${tagged:0:10}" \
     "" "$scratch/no-such-file" HEAD v1.0 HEAD "${tagged:0:10}"
 
-check "fails on a revision named that the clone lacks" 2 "" "^bench: the command line names 'v9\\.9', which is no revision" \
+missing="names 'v9\\.9', which is no revision of this clone"
+check "fails on a revision named that the clone lacks" 2 "" "^bench: the command line $missing" \
     "$baselines" HEAD v9.9
 lines "# baselines" "${oldest:0:7} the first codec" "v9.9 a release of another clone"
 check "fails on a baseline that the clone lacks, naming its line" 2 "" \
-    "^bench: $baselines:3 names 'v9\\.9', which is no revision of this clone" "$baselines"
+    "^bench: $baselines:3 $missing" "$baselines"
 lines "${oldest:0:7} the first codec" "v1.0"
-check "fails on a baseline without a reason" 2 "" "^bench: $baselines:2: 'v1\\.0' has no reason after it$" \
-    "$baselines"
+check "fails on a baseline without a reason" 2 "" \
+    "^bench: $baselines:2: 'v1\\.0' has no reason after it$" "$baselines"
 lines "# baselines, none yet" ""
-check "fails on a baseline file that names no revision" 2 "" "^bench: $baselines names no revision$" \
-    "$baselines"
-check "fails without a baseline file" 2 "" "^bench: no file of standing baselines at $scratch/no-such-file$" \
-    "$scratch/no-such-file"
+check "fails on a baseline file that names no revision" 2 "" \
+    "^bench: $baselines names no revision$" "$baselines"
+check "fails without a baseline file" 2 "" \
+    "^bench: no file of standing baselines at $scratch/no-such-file$" "$scratch/no-such-file"
 
 if [ "$failures" -gt 0 ]; then
     echo "compare_revisions: $failures case(s) failed" >&2
