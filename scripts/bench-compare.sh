@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
-# Times the working tree's codec against that of each named revision: builds each codec as a
-# module beside codec_compare (bench/compare), natively and in 32 bits, runs every case on one
-# pinned core round after round, each build right after the other within a round, and prints each
-# case's time and ratio, new ÷ old, for every method, kind of data and size.
-# Usage: scripts/bench.sh --compare [--rounds N] [--filter REGEX] [--preset native|linux32] REV...
-set -euo pipefail
+# Times the working tree's codec against that of each revision, named or else each standing
+# baseline of bench/baselines.txt and the revision before: builds each codec as a module beside
+# codec_compare (bench/compare), natively and in 32 bits, runs every case on one pinned core round
+# after round, each build right after the other within a round, and prints each case's time and
+# ratio, new ÷ old, flagging a case more than 5 % slower than the fastest revision.
+# Usage: scripts/bench.sh --compare [--rounds N] [--filter REGEX] [--preset native|linux32] [REV...]
+# Exit status: 0 when no case is flagged, 1 when one is, 2 on bad arguments or any other failure.
+set -Eeuo pipefail
+# Any failure but the report's own verdict ends with status 2, so that 1 means a flagged case.
+trap 'exit 2' ERR
 cd "$(dirname "$0")/.."
 usage() {
-    echo "usage: scripts/bench.sh --compare [--rounds N] [--filter REGEX] [--preset native|linux32] REV..." >&2
+    echo "usage: scripts/bench.sh --compare [--rounds N] [--filter REGEX] [--preset native|linux32] [REV...]" >&2
+    echo "  with no REV: each standing baseline of bench/baselines.txt and the revision before," >&2
+    echo "  which is HEAD when codec/ has uncommitted changes, else the parent of the last commit" >&2
+    echo "  that changed codec/" >&2
     exit 2
 }
 rounds=10
@@ -46,10 +53,6 @@ while [ $# -gt 0 ]; do
     *) break ;;
     esac
 done
-if [ $# -eq 0 ]; then
-    echo "bench: --compare needs at least one revision to compare with" >&2
-    usage
-fi
 source scripts/packages.sh
 ensure_packages_for bench
 if ! git rev-parse --git-dir >/dev/null 2>&1; then
@@ -58,15 +61,18 @@ if ! git rev-parse --git-dir >/dev/null 2>&1; then
 fi
 
 work=build/compare
+source scripts/compare-revisions.sh
+revisions=$(compare_revisions bench/baselines.txt "$@") || exit 2
 # Each codec by name: "new" is the working tree's, each revision's is its commit's short name.
 names=(new)
 declare -A codec_dir=([new]=$PWD/codec)
-for rev in "$@"; do
-    if ! sha=$(git rev-parse --verify --quiet "$rev^{commit}"); then
-        echo "bench: no revision '$rev' in this repository" >&2
+echo "bench: new: the working tree's codec/" >&2
+while read -r sha why; do
+    short=$(git rev-parse --short "$sha")
+    if ! git cat-file -e "$sha:codec" 2>/dev/null; then
+        echo "bench: $short has no codec/ folder to compare with" >&2
         exit 2
     fi
-    short=$(git rev-parse --short "$sha")
     src=$work/src/$sha
     if [ ! -d "$src/codec" ]; then
         rm -rf "$src" && mkdir -p "$src"
@@ -74,7 +80,8 @@ for rev in "$@"; do
     fi
     names+=("$short")
     codec_dir[$short]=$PWD/$src/codec
-done
+    echo "bench: $short: $why" >&2
+done <<<"$revisions"
 
 # The core the runs share: the last one, which the system's own work uses least.
 core=$(($(nproc) - 1))
@@ -89,12 +96,12 @@ for preset in "${presets[@]}"; do
             -DCODEC_DIR="${codec_dir[$name]}" "${toolchain[@]}" >"$work/configure.log" 2>&1 || {
             cat "$work/configure.log" >&2
             echo "bench: cannot configure the comparison over the codec of $name ($preset)" >&2
-            exit 1
+            exit 2
         }
         cmake --build "$build" >"$work/build.log" 2>&1 || {
             tail -n 30 "$work/build.log" >&2
             echo "bench: cannot build the codec of $name ($preset)" >&2
-            exit 1
+            exit 2
         }
         modules+=(--codec "$name=$build/codec_module.so")
     done
@@ -105,8 +112,10 @@ for preset in "${presets[@]}"; do
         >"$json" 2>"$work/$preset.log"; then
         cat "$work/$preset.log" >&2
         echo "bench: codec_compare failed ($preset)" >&2
-        exit 1
+        exit 2
     fi
     results+=("$preset=$json")
 done
-python3 scripts/bench_compare.py "${results[@]}"
+status=0
+python3 scripts/bench_compare.py "${results[@]}" || status=$?
+exit "$status"

@@ -3,9 +3,10 @@
 # writes the results into docs/performance.md and the charts docs/performance-PRESET.png; fails
 # when a target misses. --smoke builds and runs every benchmark for a moment and makes the same
 # report in build/bench-smoke/, leaving docs/ alone. --compare times the working tree's codec
-# against other revisions' (scripts/bench-compare.sh).
+# against the revisions named, or with none against the standing baselines of bench/baselines.txt
+# and the revision before (scripts/bench-compare.sh).
 # Usage: scripts/bench.sh [--smoke]
-#        scripts/bench.sh --compare [--rounds N] [--filter REGEX] [--preset native|linux32] REV...
+#        scripts/bench.sh --compare [--rounds N] [--filter REGEX] [--preset native|linux32] [REV...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${1:-}" = --compare ]; then
@@ -14,7 +15,7 @@ if [ "${1:-}" = --compare ]; then
 fi
 if [ $# -gt 1 ] || { [ $# -eq 1 ] && [ "$1" != --smoke ]; }; then
     echo "usage: scripts/bench.sh [--smoke]" >&2
-    echo "       scripts/bench.sh --compare [--rounds N] [--filter REGEX] [--preset native|linux32] REV..." >&2
+    echo "       scripts/bench.sh --compare [--rounds N] [--filter REGEX] [--preset native|linux32] [REV...]" >&2
     exit 2
 fi
 source scripts/packages.sh

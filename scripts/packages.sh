@@ -10,8 +10,9 @@ packages_for() {
     printf '%s\n' cmake ninja-build g++ binutils googletest git
     for job in "$@"; do
         case $job in
+        # python3 runs the tests of the comparison's report.
         native) printf '%s\n' libbenchmark-dev libcurl4-openssl-dev libboost-url1.81-dev \
-            liburiparser-dev ;;
+            liburiparser-dev python3 ;;
         linux32) printf '%s\n' g++-multilib valgrind libc6-dbg:i386 ;;
         win32 | win32-ubsan) printf '%s\n' g++-mingw-w64-i686 binutils-mingw-w64-i686 wine \
             wine32:i386 strip-nondeterminism ;;
