@@ -165,14 +165,6 @@ TEST(RunStep, MatchesThePlainStepAtTheGrowthStepsAlsoWhenAnyHeapCallFails) {
     }
 }
 
-// background repeated up to length bytes.
-std::string Fill(const std::string& background, size_t length) {
-    std::string text;
-    while (text.size() < length) text += background;
-    text.resize(length);
-    return text;
-}
-
 TEST(RunStep, MatchesThePlainStepWithEachBlockCaseInEveryLaneAndAcrossABlockBoundary) {
     for (const BlockCase& c : BlockCases()) {
         // Offsets from 64 on, so that blocks run before the case; 48 of them, so that it starts

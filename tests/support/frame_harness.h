@@ -43,6 +43,14 @@ inline std::string Repeat(const std::string& unit, int times) {
     return text;
 }
 
+// background repeated up to length bytes, its last copy cut short.
+inline std::string Fill(const std::string& background, size_t length) {
+    std::string text;
+    while (text.size() < length) text += background;
+    text.resize(length);
+    return text;
+}
+
 // The methods as the handlers run them.
 inline std::string Encode(const std::string& input) { return RunFrame(EncodeRunStep, input).bytes; }
 inline std::string Decode(const std::string& input) { return RunFrame(DecodeRunStep, input).bytes; }

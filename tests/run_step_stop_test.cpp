@@ -1,0 +1,114 @@
+// Each run step's single call against its byte steps up to the frame's next growth: the same
+// result, position, output length and bytes, with every room from one byte to ten blocks, from
+// every lane of a block, on arguments that take each path of the run steps.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frame_harness.h"
+#include "guarded_bytes.h"
+#include "method_steps.h"
+#include "step_stop.h"
+#include "url_model.h"
+#include "utf8_text.h"
+
+namespace {
+
+// Ten blocks of 16 bytes: room for each path to run, stop and run again before the growth.
+constexpr int32_t kMostRoom = 160;
+// Start positions that put the first byte in every lane of a block.
+constexpr int32_t kLanes = 16;
+// Long enough that no path reaches the end with the most room, decoding included.
+constexpr size_t kLongArgument = 3 * kMostRoom + 2 * kLanes;
+
+// head, then count bytes of filler.
+std::string Padded(const std::string& head, size_t count, char filler) {
+    std::string text = head;
+    text.append(count, filler);
+    return text;
+}
+
+struct StopCase {
+    std::string name;
+    const MethodSteps* steps;
+    std::string argument;
+};
+
+// The plain stretch, two blocks a pass and one; the plain blocks that RunBlocks stores between
+// kernels; each kernel of both methods; escapes that a block boundary cuts; and ends of the input,
+// with and without a cut-short escape, that the larger rooms reach.
+std::vector<StopCase> StopCases() {
+    const std::string plain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._";
+    const std::string utf8 = sample::Utf8Sentences(kLongArgument, 9);
+    std::vector<StopCase> cases = {
+        {"plain text", &kEncodeSteps, Fill(plain, kLongArgument)},
+        {"plain text that ends within the room", &kEncodeSteps, Fill(plain, 100)},
+        {"an escaped byte every 64 bytes", &kEncodeSteps,
+         Fill(Padded(" ", 63, 'a'), kLongArgument)},
+        {"an escaped byte every 20 bytes", &kEncodeSteps,
+         Fill(Padded(" ", 19, 'a'), kLongArgument)},
+        {"sparse escaped bytes", &kEncodeSteps, Fill("abc d/ef", kLongArgument)},
+        {"sparse escaped bytes that end within the room", &kEncodeSteps, Fill("abc d/ef", 40)},
+        {"escaped bytes only", &kEncodeSteps, Fill("\xE9", kLongArgument)},
+        {"dense stretches among plain bytes", &kEncodeSteps,
+         Fill(Padded(std::string(24, '\xE9'), 24, 'a'), kLongArgument)},
+        {"40 escaped bytes in a row", &kEncodeSteps, Fill("\xE9", 40)},
+        {"escaped bytes two in three", &kEncodeSteps, Fill("\xE9\xE9z", kLongArgument)},
+        {"UTF-8 text", &kEncodeSteps, utf8},
+        {"plain text", &kDecodeSteps, Fill(plain, kLongArgument)},
+        {"plain text that ends with a cut-short escape", &kDecodeSteps, Fill(plain, 90) + "%4"},
+        {"plain text that ends with a percent sign", &kDecodeSteps, Fill(plain, 90) + "%"},
+        {"an escape every 64 bytes", &kDecodeSteps, Fill(Padded("%41", 61, 'a'), kLongArgument)},
+        {"escapes a plain byte apart", &kDecodeSteps, Fill("%C3a", kLongArgument)},
+        {"escapes two plain bytes apart", &kDecodeSteps, Fill("%e9bc", kLongArgument)},
+        {"escapes only", &kDecodeSteps, Fill("%C3", kLongArgument)},
+        {"60 escapes in a row", &kDecodeSteps, Repeat("%C3", 60)},
+        {"runs of twelve escapes among plain bytes", &kDecodeSteps,
+         Fill(Padded(Repeat("%E9", 12), 30, 'a'), kLongArgument)},
+        {"percent signs among the digits", &kDecodeSteps, Fill("%%41a", kLongArgument)},
+        {"escapes that end with a cut-short one", &kDecodeSteps, Repeat("%41", 40) + "%4"},
+        {"encoded UTF-8 text", &kDecodeSteps, model::Encode(utf8).substr(0, kLongArgument)},
+    };
+    // One block of plain bytes, so that the change lands in every lane of a block, then the
+    // change and the plain bytes to the end: one block and a bit, which a kernel's neighbour
+    // takes, or several, which the plain blocks after a kernel take.
+    for (const size_t tail : {31, 80}) {
+        const std::string before_the_end = std::to_string(tail) + " bytes before the end";
+        cases.push_back({"an escaped byte " + before_the_end, &kEncodeSteps,
+                         Padded(Fill(plain, kLanes) + " ", tail, 'a')});
+        cases.push_back({"an escape " + before_the_end, &kDecodeSteps,
+                         Padded(Fill(plain, kLanes) + "%41", tail, 'a')});
+    }
+    return cases;
+}
+
+// The call that a message is about.
+std::string Where(const StopCase& c, int32_t position, int32_t room) {
+    return c.name + ", from position " + std::to_string(position) + " with a room of " +
+           std::to_string(room) + ": ";
+}
+
+// How c's run step first stops elsewhere than its byte steps, from each lane with each room;
+// empty when it never does.
+std::string FirstStopMismatch(const StopCase& c, GuardedBytes* block) {
+    GuardedBytes argument = MakeGuardedBytes(c.argument);
+    std::string mismatch;
+    for (int32_t position = 0; position < kLanes && mismatch.empty(); ++position) {
+        for (int32_t room = 1; room <= kMostRoom && mismatch.empty(); ++room) {
+            mismatch = CompareStops(*c.steps, argument, position, room, block);
+            if (!mismatch.empty()) mismatch.insert(0, Where(c, position, room));
+        }
+    }
+    FreeGuardedBytes(&argument);
+    return mismatch;
+}
+
+TEST(RunStep, StopsWhereItsByteStepsStopBeforeTheGrowthWithEveryRoomUpToTenBlocks) {
+    GuardedBytes block = MakeGuardedBlock();
+    for (const StopCase& c : StopCases()) EXPECT_EQ(FirstStopMismatch(c, &block), "");
+    FreeGuardedBytes(&block);
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// Where one call of a run step stops, against where its byte steps stop when the frame calls them
+// one after another up to its next growth. A run step must stop at that very place: the frame's
+// headroom would hide a run step that went a few bytes further, but the byte steps never go there.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "../../codec/url_codec.h"
+#include "guarded_bytes.h"
+#include "method_steps.h"
+#include "step_watch.h"
+
+// What a step call, or a row of them, left: its result, the position and the output.
+struct StepStop {
+    bool goes_on;        // false when a step ended the frame's loop
+    int32_t position;    // in the argument
+    std::string output;  // the block's bytes up to the output's length
+};
+
+inline StepStop StopOf(bool goes_on, int32_t position, const WorkBuffer& output) {
+    return {goes_on, position,
+            std::string(reinterpret_cast<const char*>(output.block),
+                        static_cast<size_t>(output.length))};
+}
+
+// The frame's tests before a step: it calls one while its growth test would not fire and input
+// is left.
+inline bool FrameCallsAStep(int32_t position, int32_t input_length, const WorkBuffer& output) {
+    return output.length + kWorkBufferHeadroom < output.capacity && position < input_length;
+}
+
+// The model of a run step's stop: byte_step called while the frame would call a step, up to the
+// first call that ends the loop.
+inline StepStop ByteStepsUntilGrowth(MethodStep byte_step, const unsigned char* input,
+                                     int32_t input_length, int32_t position, WorkBuffer output) {
+    bool goes_on = true;
+    while (goes_on && FrameCallsAStep(position, input_length, output)) {
+        goes_on = byte_step(input, input_length, &position, &output);
+    }
+    return StopOf(goes_on, position, output);
+}
+
+// One call of step, watched: a call that does not return, or consumes nothing, stops the process
+// with a message that names the step (step_watch.h).
+inline StepStop WatchedStepStop(MethodStep step, const unsigned char* input, int32_t input_length,
+                                int32_t position, WorkBuffer output) {
+    step_watch::StartWatching();
+    step_watch::watched_step = step;
+    const bool goes_on = step_watch::WatchedStep(input, input_length, &position, &output);
+    return StopOf(goes_on, position, output);
+}
+
+inline std::string DescribeStop(const StepStop& stop) {
+    return "position " + std::to_string(stop.position) + " with " +
+           std::to_string(stop.output.size()) + " bytes of output, " +
+           (stop.goes_on ? "going on" : "ending the loop");
+}
+
+// How the run step's stop differs from its byte steps'; empty when it does not.
+inline std::string StopMismatch(const StepStop& reference, const StepStop& run) {
+    if (run.goes_on != reference.goes_on || run.position != reference.position ||
+        run.output.size() != reference.output.size()) {
+        return "the run step stops at " + DescribeStop(run) + "; its byte steps stop at " +
+               DescribeStop(reference);
+    }
+    if (run.output != reference.output) {
+        const auto differs =
+            std::mismatch(run.output.begin(), run.output.end(), reference.output.begin());
+        return "the run step stops where its byte steps do, with other output bytes from byte " +
+               std::to_string(differs.first - run.output.begin());
+    }
+    return "";
+}
+
+// A block of the first capacity that ends at an inaccessible page, for the run step's calls.
+inline GuardedBytes MakeGuardedBlock() {
+    return MakeGuardedSpace(static_cast<size_t>(kWorkBufferInitialCapacity));
+}
+
+// Fills bytes as the output before a call: what earlier steps wrote, then bytes not yet written.
+inline void FillEarlierOutput(unsigned char* bytes, int32_t length) {
+    for (int32_t i = 0; i < kWorkBufferInitialCapacity; ++i) {
+        bytes[i] = static_cast<unsigned char>(i < length ? 'A' + i % 26 : 0xEE);
+    }
+}
+
+// Compares where the run step and the byte steps of a method stop from position in argument,
+// with room bytes left before the growth (from 1, as the frame calls a step) in a block of the
+// first capacity. block is that block, from MakeGuardedBlock, which the run step writes to. Returns
+// how the stops differ; empty when they do not.
+inline std::string CompareStops(const MethodSteps& steps, const GuardedBytes& argument,
+                                int32_t position, int32_t room, GuardedBytes* block) {
+    const int32_t length = kWorkBufferInitialCapacity - kWorkBufferHeadroom - room;
+    const auto input_length = static_cast<int32_t>(argument.size);
+    std::vector<unsigned char> reference_block(static_cast<size_t>(kWorkBufferInitialCapacity));
+    FillEarlierOutput(reference_block.data(), length);
+    const StepStop reference =
+        ByteStepsUntilGrowth(steps.byte_step, argument.data, input_length, position,
+                             {reference_block.data(), kWorkBufferInitialCapacity, length});
+    FillEarlierOutput(block->data, length);
+    const StepStop run = WatchedStepStop(steps.run_step, argument.data, input_length, position,
+                                         {block->data, kWorkBufferInitialCapacity, length});
+    const std::string mismatch = StopMismatch(reference, run);
+    return mismatch.empty() ? mismatch : std::string(steps.name) + ": " + mismatch;
+}
