@@ -28,13 +28,20 @@ typedef bool (*BlockTest)(unsigned mask);
 // - most_output: the most that it appends.
 // - store_reach: how far its stores may write past its output. That output is the block's exact
 //   output where the kernel's comment says so, and most_output elsewhere.
-// - takes: true for the blocks that it takes. A block loop hands it no other.
+// - takes: true for the blocks that it takes, among those that are not plain. A block loop hands it
+//   no other: RunBlocks hands its path no plain block, and each method's loops keep to that.
 struct KernelContract {
     int32_t input_read;
     int32_t most_output;
     int32_t store_reach;
     BlockTest takes;
 };
+
+// States a precondition that the callers keep, so that the compiler may rely on it. The builds with
+// UndefinedBehaviorSanitizer test it, and stop where it fails.
+inline void Assume(bool holds) {
+    if (!holds) __builtin_unreachable();
+}
 
 // The bytes the output may still grow by before the frame's growth test fires. The frame runs a
 // step only while this is above 0, so a step may start at any count from 1 up.
@@ -67,8 +74,9 @@ constexpr bool Fits(const KernelContract& kernel, int32_t input_left, int32_t ro
 // appending at most most_output bytes: the count of k from 0 up for which Fits holds with
 // k * input_step less input and k * most_output less room. Inlined first, so that the compiler
 // does not copy the contract for a clone of it and keep the kernel's test for no caller.
-[[gnu::always_inline]] constexpr int32_t CountThatFit(const KernelContract& kernel, int32_t input_left, int32_t room,
-                               int32_t input_step) {
+[[gnu::always_inline]] constexpr int32_t CountThatFit(const KernelContract& kernel,
+                                                      int32_t input_left, int32_t room,
+                                                      int32_t input_step) {
     if (!Fits(kernel, input_left, room)) return 0;
     const int32_t spare_room = room - kernel.most_output - RoomPastOutput(kernel);
     return 1 +

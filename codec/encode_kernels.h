@@ -56,16 +56,14 @@ constexpr int32_t EncodedBlockBytes(unsigned escaped) {
     return kBlockBytes + (kEscapeBytes - 1) * CountBits16(escaped);
 }
 
-// Each kernel's blocks, by the mask of their escaped bytes (EscapedByteBits).
+// Each kernel's blocks, by the mask of their escaped bytes (EscapedByteBits). None is plain.
 constexpr bool TakesAnyBlock(unsigned /*escaped*/) { return true; }
 
 // Up to this many escaped bytes in a block, EncodeSparseBlock pays.
 constexpr int kSparseEscapes = 6;
 
-// One to kSparseEscapes escaped bytes, in one comparison: for a plain block, the count less one
-// wraps round to the largest unsigned value. It costs less than a test of the mask of its own.
 constexpr bool HasFewEscapedBytes(unsigned escaped) {
-    return static_cast<unsigned>(CountBits16(escaped) - 1) < kSparseEscapes;
+    return CountBits16(escaped) <= kSparseEscapes;
 }
 
 // From a stretch of this many escaped bytes at a block's start, EncodeDenseBlock pays.
@@ -96,6 +94,7 @@ inline BlockStep EncodeMixedBlock(const unsigned char* in, unsigned char* out) {
 }
 
 // EncodeSparseBlock: a block with one to kSparseEscapes escaped bytes, at the bits of escaped.
+// Like every kernel, it is handed no plain block, and it assumes so.
 // Each escaped byte's "%XX" goes after the plain bytes before it, and the plain bytes after it go
 // out in one block store, loaded from where they start. So it reads up to a block past the block,
 // and a store may reach a block past the block's exact output, which Fits is given.
@@ -105,6 +104,7 @@ constexpr KernelContract kEncodeSparseKernel = {2 * kBlockBytes,
 
 inline BlockStep EncodeSparseBlock(const unsigned char* in, Block block, unsigned escaped,
                                    unsigned char* out) {
+    Assume(escaped != 0);
     unsigned char* const start = out;
     StoreBlock(out, block);
     const unsigned char* plain = in;  // the first input byte not yet encoded
@@ -165,8 +165,8 @@ constexpr BlockStep DenseStretchStep(unsigned escaped) {
 // The kernels that the encoder's block loop chooses from.
 enum EncodePath { kSparsePath, kDensePath, kMixedPath };
 
-// The kernel for a block, from the mask of its escaped bytes: one that takes the block, the mixed
-// kernel for a plain block.
+// The kernel for a block that is not plain, from the mask of its escaped bytes: one that takes
+// the block.
 constexpr EncodePath EncodePathOf(unsigned escaped) {
     if (escaped == kAllLanesBits) return kDensePath;  // the commonest, in one test
     if (kEncodeSparseKernel.takes(escaped)) return kSparsePath;
