@@ -162,7 +162,7 @@ template <BlockBits block_bits>
     for (; copied + 2 * kBlockBytes <= limit; copied += 2 * kBlockBytes) {
         const Block first = LoadBlock(in + copied);
         const Block second = LoadBlock(in + copied + kBlockBytes);
-        StoreBlocksInOrder(out + copied, first, second);
+        StoreBlocksInOrder(out, copied, first, second);
         const unsigned first_bits = block_bits(first);
         const unsigned second_bits = block_bits(second);
         // Out of the loop's way, so that it runs straight on through plain text.

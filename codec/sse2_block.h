@@ -10,7 +10,6 @@
 #include <emmintrin.h>
 
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -33,13 +32,16 @@ inline void StoreBlock(unsigned char* out, Block block) {
     _mm_storeu_si128(reinterpret_cast<Block*>(out), block);
 }
 
-// Stores first at out and second just past it, in that order. A run of stores out of address
+// Stores first at out + at and second just past it, in that order. A run of stores out of address
 // order slows a long copy by up to a third on some processors, and the compiler may swap two
-// stores that cannot overlap. The fence keeps their order; it makes no instruction.
-inline void StoreBlocksInOrder(unsigned char* out, Block first, Block second) {
-    StoreBlock(out, first);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    StoreBlock(out + kBlockBytes, second);
+// stores that cannot overlap. So the two stores are written out here, one instruction after the
+// other, where the compiler cannot move them. out and at stay apart, so that a loop over at needs
+// one count for its loads and stores.
+inline void StoreBlocksInOrder(unsigned char* out, ptrdiff_t at, Block first, Block second) {
+    asm("movups %2, (%4,%5)\n\tmovups %3, 16(%4,%5)"
+        : "=m"(*reinterpret_cast<__m128i_u*>(out + at)),
+          "=m"(*reinterpret_cast<__m128i_u*>(out + at + kBlockBytes))
+        : "x"(first), "x"(second), "r"(out), "r"(at));
 }
 
 // Copies the block at in to out.
