@@ -37,6 +37,7 @@ inline void StoreBlock(unsigned char* out, Block block) {
 // stores that cannot overlap. So the two stores are written out here, one instruction after the
 // other, where the compiler cannot move them. out and at stay apart, so that a loop over at needs
 // one count for its loads and stores.
+// NOLINTNEXTLINE(readability-non-const-parameter): the statement stores through out.
 inline void StoreBlocksInOrder(unsigned char* out, ptrdiff_t at, Block first, Block second) {
     asm("movups %2, (%4,%5)\n\tmovups %3, 16(%4,%5)"
         : "=m"(*reinterpret_cast<__m128i_u*>(out + at)),
