@@ -18,8 +18,7 @@ using guarded_pages::SetPageAccess;
 // sealed, and any guard page put between two open blocks; the pages below low are open and free.
 struct BlockStack {
     unsigned char* base;  // the bottom guard
-    size_t size;
-    unsigned char* top;  // the top guard
+    unsigned char* top;   // the top guard
     unsigned char* low;
     bool low_sealed;  // the page at low is inaccessible, so that a new block may end there
     int open_blocks;
@@ -50,15 +49,18 @@ BlockStack MapStack(size_t footprint) {
     unsigned char* top = base + page + room;
     SetPageAccess(base, page, false);
     SetPageAccess(top, page, false);
-    return {base, room + 2 * page, top, top, true, 0};
+    return {base, top, top, true, 0};
 }
 
 // Where in stack a new block would end: right below its lowest block when that is sealed, or is
-// the block that the new one replaces, sealed before the caller goes on; else a page lower, below
-// a guard page of its own.
-unsigned char* NewBlockEnd(size_t stack, size_t replaced_stack) {
+// replaced, the open block that the new one replaces and that is sealed before the caller goes
+// on; else a page lower, below a guard page of its own.
+unsigned char* NewBlockEnd(size_t stack, void* replaced) {
     const BlockStack& s = stacks[stack];
-    return s.low_sealed || stack == replaced_stack ? s.low : s.low - PageSize();
+    const bool replaced_is_lowest = replaced != nullptr &&
+                                    open_blocks.at(replaced).stack == stack &&
+                                    PageStart(static_cast<unsigned char*>(replaced)) == s.low;
+    return s.low_sealed || replaced_is_lowest ? s.low : s.low - PageSize();
 }
 
 bool Fits(size_t stack, const unsigned char* end, size_t footprint) {
@@ -68,9 +70,8 @@ bool Fits(size_t stack, const unsigned char* end, size_t footprint) {
 
 // The stack for a new block: the current one while it has room, else an empty one that has it,
 // else a new one.
-size_t StackFor(size_t footprint, size_t replaced_stack) {
-    if (!stacks.empty() &&
-        Fits(current_stack, NewBlockEnd(current_stack, replaced_stack), footprint)) {
+size_t StackFor(size_t footprint, void* replaced) {
+    if (!stacks.empty() && Fits(current_stack, NewBlockEnd(current_stack, replaced), footprint)) {
         return current_stack;
     }
     for (current_stack = 0; current_stack < stacks.size(); ++current_stack) {
@@ -81,13 +82,12 @@ size_t StackFor(size_t footprint, size_t replaced_stack) {
     return current_stack;
 }
 
-// A new block; replaced_stack is the stack of the block it replaces when that is the lowest of
-// its stack, else none.
-void* PlaceBlock(size_t size, size_t replaced_stack) {
+// A new block, to replace the open block replaced, or none (null).
+void* PlaceBlock(size_t size, void* replaced) {
     const size_t footprint = Footprint(size);
-    const size_t stack = StackFor(footprint, replaced_stack);
+    const size_t stack = StackFor(footprint, replaced);
     BlockStack& s = stacks[stack];
-    unsigned char* end = NewBlockEnd(stack, replaced_stack);
+    unsigned char* end = NewBlockEnd(stack, replaced);
     if (end != s.low) SetPageAccess(end, PageSize(), false);
     unsigned char* block = end - footprint;
     s.low = PageStart(block);
@@ -99,16 +99,13 @@ void* PlaceBlock(size_t size, size_t replaced_stack) {
 
 }  // namespace
 
-void* TakeGuardedBlock(size_t size) { return PlaceBlock(size, stacks.size()); }
+void* TakeGuardedBlock(size_t size) { return PlaceBlock(size, nullptr); }
 
 bool IsOpenGuardedBlock(const void* block) { return open_blocks.count(block) != 0; }
 
 void* MoveGuardedBlock(void* block, size_t size) {
-    const OpenBlock old = open_blocks.at(block);
-    auto* bytes = static_cast<unsigned char*>(block);
-    const bool lowest = PageStart(bytes) == stacks[old.stack].low;
-    void* moved = PlaceBlock(size, lowest ? old.stack : stacks.size());
-    std::memcpy(moved, block, std::min(old.size, size));
+    void* moved = PlaceBlock(size, block);
+    std::memcpy(moved, block, std::min(open_blocks.at(block).size, size));
     SealGuardedBlock(block);
     return moved;
 }
