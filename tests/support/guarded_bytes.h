@@ -11,7 +11,6 @@ struct GuardedBytes {
     size_t size;
     void* region;  // the readable pages with an inaccessible page on each side
     size_t region_size;
-    bool sealed;  // the readable pages are inaccessible too, until FreeGuardedBytes
 };
 
 // Which inaccessible page the bytes sit flush against. Only a size that is a whole number of
@@ -22,7 +21,5 @@ enum class GuardSide { kAfterEnd, kBeforeStart };
 GuardedBytes MakeGuardedBytes(const std::string& bytes, GuardSide side = GuardSide::kAfterEnd);
 GuardedBytes MakeGuardedSpace(size_t size, GuardSide side = GuardSide::kAfterEnd);
 
-// Makes the bytes inaccessible as well, so that any later load or store through a pointer to them
-// faults, until FreeGuardedBytes gives their pages back.
-void SealGuardedBytes(GuardedBytes* guarded);
+// Gives the bytes' pages back; they may hold the next guarded bytes.
 void FreeGuardedBytes(GuardedBytes* guarded);

@@ -103,8 +103,10 @@ inline void StartWatching() {
     (void)started;
 }
 
-// The step that WatchedStep runs, for the frame call in progress on this thread.
-inline thread_local MethodStep watched_step = nullptr;
+// The step that WatchedStep runs, for the frame call in progress. Like call_in_progress, set and
+// read by the one thread that runs frames; not thread_local, which mingw reaches through a
+// function that takes a lock, at every step.
+inline MethodStep watched_step = nullptr;
 
 // Runs watched_step, and stops the process when it does not return, or returns true without
 // consuming input, which would make the frame call it again forever.
