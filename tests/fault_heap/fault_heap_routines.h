@@ -10,6 +10,6 @@
 void* FaultHeapAllocate(size_t size);
 void* FaultHeapResize(void* block, size_t size);
 void FaultHeapRelease(void* block);
-// Serves heap, or none, from now on, and gives back the sealed blocks released under the heap
-// served before.
+// Serves heap, or none, from now on, and gives back for reuse the pages of the guarded blocks
+// sealed so far, released under the heap served before.
 void ServeFaultHeap(FaultHeap* heap);
