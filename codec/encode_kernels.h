@@ -82,7 +82,7 @@ constexpr bool ReadsOnlyTheBlock(const KernelContract& kernel) {
 // EncodeMixedBlock: any block, one table entry a byte, up to 48 bytes. Each entry's store writes
 // 4 bytes, so the stores reach 3 bytes past the block's exact output, which Fits is given. That is
 // within the headroom, so it runs wherever the room holds the exact output.
-constexpr KernelContract kEncodeMixedKernel = {kBlockBytes, kEscapeBytes* kBlockBytes,
+constexpr KernelContract kEncodeMixedKernel = {kBlockBytes, EncodedBlockBytes(kAllLanesBits),
                                                sizeof(EncodedByte) - 1, TakesAnyBlock};
 static_assert(ReadsOnlyTheBlock(kEncodeMixedKernel));
 static_assert(RoomPastOutput(kEncodeMixedKernel) == 0);
@@ -123,7 +123,7 @@ inline BlockStep EncodeSparseBlock(const unsigned char* in, Block block, unsigne
 // EncodeDenseBlock: a block that starts with kDenseStretch escaped bytes or more, the block that
 // its caller loaded. It writes all 16 bytes as "%XX", 48 bytes, and its last store reaches 4 bytes
 // further. Its step stands for the whole block; DenseStretchStep gives it for the stretch alone.
-constexpr KernelContract kEncodeDenseKernel = {kBlockBytes, kEscapeBytes* kBlockBytes, 4,
+constexpr KernelContract kEncodeDenseKernel = {kBlockBytes, EncodedBlockBytes(kAllLanesBits), 4,
                                                StartsWithDenseStretch};
 static_assert(ReadsOnlyTheBlock(kEncodeDenseKernel));
 static_assert(kEncodeDenseKernel.most_output + kEncodeDenseKernel.store_reach ==

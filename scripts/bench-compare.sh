@@ -116,6 +116,5 @@ for preset in "${presets[@]}"; do
     fi
     results+=("$preset=$json")
 done
-status=0
-python3 scripts/bench_compare.py "${results[@]}" || status=$?
-exit "$status"
+# Its status is the comparison's: 1 when a case is flagged.
+exec python3 scripts/bench_compare.py "${results[@]}"

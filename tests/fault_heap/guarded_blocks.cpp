@@ -45,10 +45,8 @@ size_t Footprint(size_t size) { return std::max(size, size_t{1}); }
 BlockStack MapStack(size_t footprint) {
     const size_t page = PageSize();
     const size_t room = (std::max(footprint, kStackSize) + page - 1) / page * page;
-    unsigned char* base = guarded_pages::MapPages(room + 2 * page);
+    unsigned char* base = guarded_pages::MapBetweenGuards(room);
     unsigned char* top = base + page + room;
-    SetPageAccess(base, page, false);
-    SetPageAccess(top, page, false);
     return {base, top, top, true, 0};
 }
 

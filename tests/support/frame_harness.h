@@ -24,10 +24,8 @@ inline void* CaptureResult(void* context, const unsigned char* bytes, int32_t co
 // The frame over step, watched: a step that consumes nothing or does not return stops the
 // process with a message that says where (step_watch.h).
 inline BuiltResult RunFrame(MethodStep step, const unsigned char* input, int32_t length) {
-    step_watch::StartWatching();
-    step_watch::watched_step = step;
     BuiltResult result;
-    RunMethodFrame(input, length, step_watch::WatchedStep, CaptureResult, &result);
+    RunMethodFrame(input, length, step_watch::Watched(step), CaptureResult, &result);
     return result;
 }
 

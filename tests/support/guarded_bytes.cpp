@@ -24,7 +24,7 @@ std::mutex spare_lock;
 std::vector<GuardedBytes> spare_regions;
 
 // The smallest spare region whose readable pages hold size bytes, if any, so that the regions
-// of large bytes stay for large bytes.
+// of large regions stay for large bytes.
 bool TakeSpareRegion(size_t size, GuardedBytes* spare) {
     const std::lock_guard<std::mutex> hold(spare_lock);
     auto best = spare_regions.end();
@@ -42,10 +42,7 @@ bool TakeSpareRegion(size_t size, GuardedBytes* spare) {
 GuardedBytes MapRegion(size_t size) {
     const size_t page = PageSize();
     const size_t readable = (size + page - 1) / page * page;
-    unsigned char* region = guarded_pages::MapPages(readable + 2 * page);
-    guarded_pages::SetPageAccess(region, page, false);
-    guarded_pages::SetPageAccess(region + page + readable, page, false);
-    return {nullptr, 0, region, readable + 2 * page};
+    return {nullptr, 0, guarded_pages::MapBetweenGuards(readable), readable + 2 * page};
 }
 
 }  // namespace

@@ -47,6 +47,13 @@ void Require(bool done, const char* what) {
     std::abort();
 }
 
+// size bytes of new pages, a whole number of pages, readable and writable.
+unsigned char* MapPages(size_t size) {
+    auto* pages = static_cast<unsigned char*>(Map(size));
+    Require(pages != nullptr, "map");
+    return pages;
+}
+
 }  // namespace
 
 size_t PageSize() {
@@ -54,15 +61,17 @@ size_t PageSize() {
     return page;
 }
 
-unsigned char* MapPages(size_t size) {
-    auto* pages = static_cast<unsigned char*>(Map(size));
-    Require(pages != nullptr, "map");
-    return pages;
-}
-
 void SetPageAccess(unsigned char* pages, size_t size, bool accessible) {
     if (size == 0) return;
     Require(Protect(pages, size, accessible), accessible ? "unprotect" : "protect");
+}
+
+unsigned char* MapBetweenGuards(size_t readable) {
+    const size_t page = PageSize();
+    unsigned char* pages = MapPages(readable + 2 * page);
+    SetPageAccess(pages, page, false);
+    SetPageAccess(pages + page + readable, page, false);
+    return pages;
 }
 
 void UnmapPages(unsigned char* pages, size_t size) { Unmap(pages, size); }

@@ -10,14 +10,15 @@ namespace guarded_pages {
 // The size of a page, asked once: under Wine each query is a system call.
 size_t PageSize();
 
-// size bytes of new pages, a whole number of pages, readable and writable.
-unsigned char* MapPages(size_t size);
-
 // Makes the pages from pages, size bytes of them, accessible (readable and writable) or not; size
 // may be 0.
 void SetPageAccess(unsigned char* pages, size_t size, bool accessible);
 
-// Gives back pages that MapPages made, all of them at once.
+// readable bytes of new pages, a whole number of pages, between an inaccessible page below them
+// and one above them; returns the page below.
+unsigned char* MapBetweenGuards(size_t readable);
+
+// Gives back pages that MapBetweenGuards made, all of them at once.
 void UnmapPages(unsigned char* pages, size_t size);
 
 // address rounded down to the start of its page.

@@ -47,9 +47,7 @@ inline StepStop ByteStepsUntilGrowth(MethodStep byte_step, const unsigned char* 
 // with a message that names the step (step_watch.h).
 inline StepStop WatchedStepStop(MethodStep step, const unsigned char* input, int32_t input_length,
                                 int32_t position, WorkBuffer output) {
-    step_watch::StartWatching();
-    step_watch::watched_step = step;
-    const bool goes_on = step_watch::WatchedStep(input, input_length, &position, &output);
+    const bool goes_on = step_watch::Watched(step)(input, input_length, &position, &output);
     return StopOf(goes_on, position, output);
 }
 

@@ -129,4 +129,11 @@ inline bool WatchedStep(const unsigned char* input, int32_t input_length, int32_
     return goes_on;
 }
 
+// step, watched: starts the watch and returns WatchedStep, which runs step.
+inline MethodStep Watched(MethodStep step) {
+    StartWatching();
+    watched_step = step;
+    return WatchedStep;
+}
+
 }  // namespace step_watch
