@@ -1,30 +1,56 @@
 // The byte rules of both methods, each written once: the 73 bytes that encoding copies, the
-// upper-case hex digits that it writes, and the digit rule by which decoding reads any byte as a
-// hex digit, with the table of each byte's encoding built from them. The byte steps apply them a
-// byte at a time; the SSE2 kernels 16 bytes at a time, from the same constants.
+// upper-case hex digits that it writes, and the digit rule of decoding, which url_codec.h
+// states. The byte steps and the SSE2 kernels both take them from here.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace codec {
 
-// The unreserved bytes, in three parts: the letters, which kLetterCaseBit folds onto "a" to "z";
-// "'" to "9" but "/", which are the marks ' ( ) * + , - . and the digits; and three marks alone.
+// The 73 unreserved bytes: the only bytes that encoding copies unchanged.
+inline constexpr std::string_view kUnreservedBytes =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!$'()*+,-._";
+static_assert(kUnreservedBytes.size() == 73, "encoding copies 73 bytes");
+
+constexpr std::array<bool, 256> BuildUnreservedTable() {
+    std::array<bool, 256> table{};
+    for (const char c : kUnreservedBytes) table[static_cast<unsigned char>(c)] = true;
+    return table;
+}
+
+// For each byte value, true when it is one of kUnreservedBytes.
+inline constexpr std::array<bool, 256> kIsUnreserved = BuildUnreservedTable();
+
+constexpr bool IsUnreservedByte(int b) { return kIsUnreserved[static_cast<size_t>(b & 0xFF)]; }
+
+// The same set as the SSE2 mask tests it, in three parts: the letters, which kLetterCaseBit
+// folds onto "a" to "z"; the range from "'" to "9" without "/", which holds the marks
+// ' ( ) * + , - . and the digits; and the lone marks.
 constexpr unsigned char kLetterCaseBit = 0x20;
 constexpr unsigned char kFirstMarkOrDigit = '\'';
 constexpr unsigned char kLastMarkOrDigit = '9';
 constexpr unsigned char kReservedAmongMarks = '/';
-constexpr unsigned char kLoneMarks[] = {'!', '$', '_'};
+constexpr std::array<unsigned char, 3> kLoneMarks = {'!', '$', '_'};
 
-// True for the 73 bytes that encoding copies unchanged.
-constexpr bool IsUnreservedByte(int b) {
+// The set as those three parts give it, for one byte.
+constexpr bool IsInUnreservedParts(int b) {
     const int folded = b | kLetterCaseBit;
-    return (folded >= 'a' && folded <= 'z') ||
-           (b >= kFirstMarkOrDigit && b <= kLastMarkOrDigit && b != kReservedAmongMarks) ||
-           b == kLoneMarks[0] || b == kLoneMarks[1] || b == kLoneMarks[2];
+    bool in = (folded >= 'a' && folded <= 'z') ||
+              (b >= kFirstMarkOrDigit && b <= kLastMarkOrDigit && b != kReservedAmongMarks);
+    for (const unsigned char mark : kLoneMarks) in = in || b == mark;
+    return in;
 }
+
+constexpr bool PartsMatchTheTable() {
+    for (int b = 0; b < 256; ++b) {
+        if (IsInUnreservedParts(b) != IsUnreservedByte(b)) return false;
+    }
+    return true;
+}
+static_assert(PartsMatchTheTable(), "the SSE2 mask's parts must give kUnreservedBytes");
 
 // The bytes of an escape: "%" and two hex digits.
 constexpr int32_t kEscapeBytes = 3;
@@ -34,10 +60,8 @@ constexpr unsigned char ValueToHexDigit(int value) {
     return static_cast<unsigned char>(value < 10 ? '0' + value : 'A' + (value - 10));
 }
 
-// The digit rule: for u = c & kDigitFold, the value is u & 0x0F when u < kFirstLetterDigit, else
-// u - kLetterDigitOffset, modulo 256. Clearing bit 5 folds "a"-"f" onto "A"-"F" and moves "0"-"9"
-// to 0x10-0x19, whose low four bits are the digit; 0x1A is the first byte past them, and 0x37 is
-// "A" minus 10, so that "A"-"F" give 10-15.
+// The digit rule's constants: the fold that clears bit 5, the folded value of the first byte
+// past "9", and what a letter's folded value gives back ("A" minus 10).
 constexpr unsigned char kDigitFold = 0xDF;
 constexpr unsigned char kFirstLetterDigit = 0x1A;
 constexpr unsigned char kLetterDigitOffset = 'A' - 10;
@@ -49,13 +73,13 @@ constexpr unsigned char HexDigitToValue(int c) {
 }
 
 // The byte of an escape with these two digits: 16 times the first's value plus the second's,
-// modulo 256, so that a second value above 15 carries into the high four bits.
+// modulo 256. A second value above 15 carries into the high four bits.
 constexpr unsigned char EscapeByte(int first, int second) {
     return static_cast<unsigned char>((HexDigitToValue(first) << 4) + HexDigitToValue(second));
 }
 
-// What one input byte becomes when encoded: its output bytes and their count, four bytes that a
-// byte step writes with one store.
+// What one input byte becomes when encoded: its output bytes and their count. An entry is four
+// bytes, which a byte step writes with one store.
 struct EncodedByte {
     unsigned char bytes[kEscapeBytes];
     unsigned char count;
@@ -77,12 +101,5 @@ constexpr std::array<EncodedByte, 256> BuildEncodedBytes() {
 
 // Every byte's output when encoded: itself, or "%" and its two upper-case hex digits.
 inline constexpr std::array<EncodedByte, 256> kEncodedBytes = BuildEncodedBytes();
-
-constexpr int CountUnreservedBytes() {
-    int count = 0;
-    for (int b = 0; b < 256; ++b) count += IsUnreservedByte(b) ? 1 : 0;
-    return count;
-}
-static_assert(CountUnreservedBytes() == 73, "encoding copies 73 bytes");
 
 }  // namespace codec

@@ -1,7 +1,6 @@
 // URLCharDecode's SSE2 kernels: the block mask of percent signs, the digit rule 16 bytes at a
-// time, and the block kernels that the decoder's block loop chooses from (DecodeEscapes, in
-// decode_step.cpp). Each states its contract beside it, and does the byte steps' work over the
-// bytes it consumes.
+// time, the block kernels and DecodePathOf, which chooses a kernel for each block. Each kernel
+// does the byte steps' work over the bytes that it consumes, and states its contract beside it.
 #pragma once
 
 #include <array>
@@ -17,11 +16,11 @@ namespace codec {
 
 inline Block PercentSignLanes(Block block) { return EqualLanes(block, '%'); }
 
-// Bit i set when byte i of block is a percent sign.
+// Bit i is set when byte i of block is a percent sign.
 inline unsigned PercentSignBits(Block block) { return LaneBits(PercentSignLanes(block)); }
 
-// The lanes whose folded byte (c & kDigitFold) lies below kFirstLetterDigit, which the digit rule
-// reads as a decimal digit.
+// The lanes whose folded byte (c & kDigitFold) lies below kFirstLetterDigit. The digit rule
+// reads those bytes as decimal digits.
 inline Block DecimalDigitLanes(Block folded) {
     return _mm_cmpeq_epi8(_mm_subs_epu8(folded, Splat(kFirstLetterDigit - 1)), _mm_setzero_si128());
 }
@@ -33,10 +32,11 @@ inline Block HexDigitsToValues(Block digits) {
                  _mm_sub_epi8(folded, Splat(kLetterDigitOffset)));
 }
 
-// Each lane's value as a hex digit, times 16, modulo 256: what a first digit adds to its escape's
-// byte. Only the value's low four bits count. With u = c & kDigitFold, they are c's own where u
-// lies below kFirstLetterDigit, and those of c + 9 elsewhere. That is so because 9 is
-// -kLetterDigitOffset modulo 16, and the fold clears bit 5, above the low four.
+// Each lane's value as a hex digit, times 16, modulo 256: what a first digit adds to its
+// escape's byte. Only the value's low four bits count. Where the folded byte lies below
+// kFirstLetterDigit, they are the byte's own low four bits; elsewhere they are those of the
+// byte plus 9. That holds because 9 equals -kLetterDigitOffset modulo 16, and the fold clears
+// bit 5, which lies above the low four bits.
 inline Block HexDigitsToHighNibbles(Block digits) {
     const Block decimal = DecimalDigitLanes(_mm_and_si128(digits, Splat(kDigitFold)));
     const Block nibbles =
@@ -49,30 +49,40 @@ inline Block EscapeBytesOf(Block first, Block second) {
     return _mm_add_epi8(HexDigitsToHighNibbles(first), HexDigitsToValues(second));
 }
 
-// Lane i: the byte of an escape whose percent sign is in[i] (EscapeByte of in[i + 1] and
-// in[i + 2]), whatever in[i] is. Reads in[1] to in[17].
+// Lane i: the byte of an escape whose percent sign would be in[i], that is EscapeByte of in[i + 1]
+// and in[i + 2]. It reads in[1] to in[17].
 inline Block EscapeBytesAt(const unsigned char* in) {
     return EscapeBytesOf(LoadBlock(in + 1), LoadBlock(in + 2));
 }
 
-// The digits of the escapes that start in a block: the two lanes after each of its percent signs
-// in starts. Bits 16 and 17 stand for lanes of the next block.
+// The lanes of the digits of the escapes that start at the bits of starts: the two lanes after
+// each. Bits 16 and 17 stand for lanes 0 and 1 of the next block.
 constexpr unsigned EscapeDigitBits(unsigned starts) { return (starts << 1) | (starts << 2); }
 
-// True when no percent sign at the bits of starts stands among the digits of another's escape, so
-// that each of them starts an escape of its own.
+// True when no percent sign at the bits of starts lies among the digits of another one's
+// escape. Then each of them starts an escape of its own.
 constexpr bool HasNoPercentSignAmongDigits(unsigned starts) {
     return (starts & EscapeDigitBits(starts)) == 0;
 }
 
+// How many digits a carry marks: 0, 1 or 2. A carry marks the lanes at the start of a block
+// that hold the digits of an escape from the block before: none, lane 0, or lanes 0 and 1.
+constexpr int32_t CarriedDigits(unsigned carry) {
+    return static_cast<int32_t>(carry - (carry >> 1));
+}
+
+// The carry into the next block when the tokens of a block end `past` bytes past its end.
+constexpr unsigned CarryOf(int32_t past) { return (1u << past) - 1; }
+
 constexpr int kHalfLanes = 8;
 constexpr int kHalfMoveCount = 3;  // moves by 1, 2 and 4 lanes
 
-// The moves that close up the kept bytes of a half block, for the mask of the digits among its 8
-// lanes. A kept byte goes down by the count of digits before it, in up to three moves: by 1, 2
-// and 4 lanes, by the bits of that count. The entry holds a byte for each lane: its bit 7 - k is
-// set where move k brings a byte into the lane. For example, a half whose lane 0 holds a digit
-// carried from the block before, and whose percent signs hold their escapes' bytes:
+// The moves that close up the kept bytes of a half block, for the mask of the digits among its
+// 8 lanes. A kept byte goes down by the count of digits before it, in up to three moves: by 1,
+// 2 and 4 lanes, by the bits of that count. The entry holds a byte for each lane, whose bit
+// 7 - k is set where move k brings a byte into the lane. For example, take a half whose lane 0
+// holds a digit carried from the block before, and whose percent signs hold their escapes'
+// bytes:
 //   lane                 0  1  2  3  4  5  6  7
 //   bytes                1  A  4  1  B  4  2  z
 //   moved down by           1        3        5  (the digits before each kept byte)
@@ -80,9 +90,9 @@ constexpr int kHalfMoveCount = 3;  // moves by 1, 2 and 4 lanes
 //   after the move by 2  A  B  4  B  B  4  z  z  (into lane 1)
 //   after the move by 4  A  B  z  B  B  4  z  z  (into lane 2): the kept bytes are A B z
 // The moves never collide. Two kept bytes i < j have more lanes between them than digits, and
-// that holds for the part of each count moved so far too. So after each move the kept bytes stand
-// in order, each in a lane of its own. A lane that a byte leaves and none enters keeps its copy;
-// such copies, and the digits, all end up past the kept bytes.
+// that also holds for the part of each count moved so far. So after each move the kept bytes
+// stand in order, each in a lane of its own. A lane that a byte leaves and none enters keeps
+// its copy. Such copies, and the digits, all end up past the kept bytes.
 constexpr uint64_t HalfMovesOf(unsigned digits) {
     uint64_t moves = 0;
     int at[kHalfLanes] = {};
@@ -107,9 +117,9 @@ constexpr std::array<uint64_t, 256> BuildHalfMoves() {
 // The moves of a half block for each mask of its digits (HalfMovesOf).
 inline constexpr std::array<uint64_t, 256> kHalfMoves = BuildHalfMoves();
 
-// One move of each half of bytes. Each lane whose byte in *moves has bit 7 set takes the byte
-// 2^move lanes up in its half; the others keep theirs. Then it doubles each byte of *moves, which
-// brings the next move's bit to bit 7.
+// One move in each half of bytes. Each lane whose byte in *moves has bit 7 set takes the byte
+// 2^move lanes above it in its half; the other lanes keep theirs. Then it doubles each byte of
+// *moves, which brings the next move's bit to bit 7.
 template <int move>
 Block MoveWithinHalves(Block bytes, Block* moves) {
     const Block entered = _mm_cmplt_epi8(*moves, _mm_setzero_si128());
@@ -117,36 +127,25 @@ Block MoveWithinHalves(Block bytes, Block* moves) {
     return Blend(entered, _mm_srli_epi64(bytes, 8 << move), bytes);
 }
 
-// DecodeMixedBlock: a block whose percent signs outside the digits carried into it each start an
-// escape of their own (IsMixedBlock). Each kept byte goes down past the digits before it within
-// its half (kHalfMoves): a plain byte, or an escape's byte in its percent sign's lane. Each half
-// goes out in one 8-byte store, the high half where the low half's output ends, so the stores end
-// at most a block past the output's start, its most output.
-// - Its caller loads what it takes: the block, its percent signs as lanes and as bits, and the
-//   escape bytes (EscapeBytesAt, which reads to in[17]). So no load waits for a block's result.
-// - It consumes the block's 16 bytes, and appends the bytes of the escapes that start in it. The
-//   digits carried into it belong to the block before. The digits of its last escape that lie in
-//   the next block, it passes on: *carry then marks their lanes there, none, lane 0, or lanes 0
-//   and 1.
-// Its blocks are by the mask of their percent signs outside the carried digits.
-constexpr KernelContract kDecodeMixedKernel = {kBlockBytes + 2, kBlockBytes, 0,
-                                               HasNoPercentSignAmongDigits};
+// The contract of the decoder's two block kernels, DecodeCompactBlock and its scalar twin
+// DecodeBytewiseBlock. Each reads its block and the two bytes after it, the digits of an
+// escape that starts in its last two lanes. Each appends a byte for each token that starts in
+// the block, 16 at most, and stores nothing past them.
+constexpr KernelContract kDecodeBlockKernel = {kBlockBytes + 2, kBlockBytes, 0};
 
-// True when DecodeMixedBlock takes the block with percent signs at the bits of percent, after the
-// digits carried into it at the bits of carry: none, lane 0, or lanes 0 and 1.
-constexpr bool IsMixedBlock(unsigned percent, unsigned carry) {
-    return kDecodeMixedKernel.takes(percent & ~carry);
-}
+// Both kernels consume the block's 16 bytes. *carry marks the digits at the block's start that
+// belong to an escape of the block before; that block appended their byte. The kernels set
+// *carry to the digits of their block's last escape that lie in the next block.
 
-// The digits that a carry marks: 0, 1 or 2.
-constexpr int32_t CarriedDigits(unsigned carry) {
-    return static_cast<int32_t>(carry - (carry >> 1));
-}
-
-inline BlockStep DecodeMixedBlock(Block block, Block percent_lanes, unsigned percent, Block escapes,
-                                  unsigned* carry, unsigned char* out) {
-    const unsigned starts = percent & ~*carry;
-    const unsigned digits = EscapeDigitBits(starts) | *carry;
+// DecodeCompactBlock takes a block in which each percent sign outside the carried digits starts
+// an escape of its own (HasNoPercentSignAmongDigits). It puts each escape's byte in its percent
+// sign's lane, and it moves each kept byte down past the digits before it in its half
+// (kHalfMoves). Each half goes out with one 8-byte store, the high half where the low half's
+// output ends. Its caller loads the block, its percent signs as lanes and as bits, and its
+// escape bytes (EscapeBytesAt), so that no load waits for the kernel before.
+inline Progress DecodeCompactBlock(Block block, Block percent_lanes, unsigned percent,
+                                   Block escapes, unsigned* carry, unsigned char* out) {
+    const unsigned digits = EscapeDigitBits(percent & ~*carry) | *carry;
     const unsigned low_digits = digits & 0xFFu;
     const unsigned high_digits = digits >> kHalfLanes & 0xFFu;
     Block moves = _mm_unpacklo_epi64(
@@ -160,23 +159,42 @@ inline BlockStep DecodeMixedBlock(Block block, Block percent_lanes, unsigned per
     const int32_t high = kHalfLanes - CountBits16(high_digits);
     _mm_storel_epi64(reinterpret_cast<Block*>(out), bytes);
     _mm_storeh_pi(reinterpret_cast<__m64*>(out + low), _mm_castsi128_ps(bytes));
-    *carry = digits >> kBlockBytes;
+    // The carry out comes from lanes 14 and 15 alone, which no carry in reaches. So it need not
+    // wait for the carry in, and the blocks' carries do not form a chain.
+    *carry = EscapeDigitBits(percent) >> kBlockBytes;
     return {kBlockBytes, low + high};
 }
 
-// The escapes that DecodeDenseBlock takes at once, from 96 input bytes in six blocks.
-constexpr int32_t kDenseEscapes = 2 * kBlockBytes;
+// DecodeBytewiseBlock takes any block: it decodes the block's tokens one at a time. It takes
+// the blocks with a percent sign among an escape's digits, which text hardly ever holds.
+inline Progress DecodeBytewiseBlock(const unsigned char* in, unsigned* carry,
+                                    unsigned char* out) {
+    const unsigned char* at = in + CarriedDigits(*carry);
+    const unsigned char* const end = in + kBlockBytes;
+    unsigned char* const start = out;
+    while (at < end) {
+        if (*at == '%') {
+            *out++ = EscapeByte(at[1], at[2]);
+            at += kEscapeBytes;
+        } else {
+            *out++ = *at++;
+        }
+    }
+    *carry = CarryOf(static_cast<int32_t>(at - end));
+    return {kBlockBytes, static_cast<int32_t>(out - start)};
+}
 
-// A run of escapes goes to DecodeDenseBlock when it starts in one of a block's first kRunStarts
-// lanes and holds at least kRunGateEscapes escapes: a shorter one costs less where it stands.
-constexpr int kRunStarts = 3;
-constexpr int kRunGateEscapes = 10;
-static_assert(kRunStarts - 1 + kEscapeBytes * (kRunGateEscapes - 1) < 2 * kBlockBytes,
+// A chain is a row of escapes with nothing between them. A chain goes to DecodeChainBlock when
+// it starts in one of a block's first kChainStarts lanes and holds at least kChainGateEscapes
+// escapes: a shorter chain costs less in DecodeCompactBlock.
+constexpr int kChainStarts = 3;
+constexpr int kChainGateEscapes = 10;
+static_assert(kChainStarts - 1 + kEscapeBytes * (kChainGateEscapes - 1) < 2 * kBlockBytes,
               "the gate's percent signs lie in a block and the next");
 
-// The percent signs of escapes in a row, count of them from lane first: a mask of a block's lanes.
-// Lanes past the block are left out, and a negative first counts lanes before it.
-constexpr unsigned PercentSignsOfRunBits(int first, int count) {
+// The lanes of a block that hold the percent signs of count escapes in a row from lane first.
+// Lanes past the block are left out, and a negative first counts lanes before the block.
+constexpr unsigned ChainPercentSignBits(int first, int count) {
     unsigned bits = 0;
     for (int k = 0; k < count; ++k) {
         const int lane = first + kEscapeBytes * k;
@@ -185,62 +203,40 @@ constexpr unsigned PercentSignsOfRunBits(int first, int count) {
     return bits;
 }
 
-// The percent signs of kRunGateEscapes escapes in a row from lane first, in its block and in the
-// next. A block whose first escapes are a run of that many has all of them.
-struct RunGate {
+// The percent signs that a chain of kChainGateEscapes escapes from one lane puts in its block
+// (here) and in the next block (next).
+struct ChainGate {
     unsigned here;
     unsigned next;
 };
 
-constexpr std::array<RunGate, kRunStarts + 1> BuildRunGates() {
-    std::array<RunGate, kRunStarts + 1> gates{};
-    for (int first = 0; first < kRunStarts; ++first) {
+constexpr std::array<ChainGate, kChainStarts + 1> BuildChainGates() {
+    std::array<ChainGate, kChainStarts + 1> gates{};
+    for (int first = 0; first < kChainStarts; ++first) {
         gates[static_cast<size_t>(first)] = {
-            PercentSignsOfRunBits(first, kRunGateEscapes),
-            PercentSignsOfRunBits(first - kBlockBytes, kRunGateEscapes)};
+            ChainPercentSignBits(first, kChainGateEscapes),
+            ChainPercentSignBits(first - kBlockBytes, kChainGateEscapes)};
     }
-    gates[kRunStarts] = {~0u, ~0u};
+    gates[kChainStarts] = {~0u, ~0u};
     return gates;
 }
 
-// The run gate of each lane where a run may start. The one more at kRunStarts, for a run that
-// starts later or no percent sign at all, passes no block. So a lookup at the lesser of the first
-// percent sign's lane and kRunStarts needs no branch.
-inline constexpr std::array<RunGate, kRunStarts + 1> kRunGates = BuildRunGates();
+// The gate of each lane where a chain may start. The last entry stands for every later lane
+// and for a block with no percent sign, and it passes no block. So the lookup needs no branch.
+inline constexpr std::array<ChainGate, kChainStarts + 1> kChainGates = BuildChainGates();
 
-// The run gate of a block with percent signs at the bits of percent.
-constexpr const RunGate& RunGateOf(unsigned percent) {
-    return kRunGates[static_cast<size_t>(std::countr_zero(percent | 1u << kRunStarts))];
-}
-
-// The run gate's test on a block with percent signs at the bits of percent: true when the block
-// may open a run, whatever the next block holds.
-constexpr bool MayOpenEscapeRun(unsigned percent) {
-    const unsigned here = RunGateOf(percent).here;
-    return (percent & here) == here;
-}
-
-// The rest of the run gate's test, on the next block, with percent signs at the bits of next.
-constexpr bool RunGoesOnInto(unsigned percent, unsigned next) {
-    const unsigned gate = RunGateOf(percent).next;
-    return (next & gate) == gate;
-}
-
-// The blocks that DecodeDenseBlock takes: true when a block's first escapes are a run that the
-// gate passes, by the percent signs of the block (bits 0-15) and the next (bits 16-31). The block
-// loop makes the two tests apart, since only a kernel that fits may load the next block.
-constexpr bool OpensEscapeRun(unsigned percent) {
-    const unsigned here = percent & kAllLanesBits;
-    return MayOpenEscapeRun(here) && RunGoesOnInto(here, percent >> kBlockBytes);
+// The gate of a block with percent signs at the bits of percent.
+constexpr const ChainGate& ChainGateOf(unsigned percent) {
+    return kChainGates[static_cast<size_t>(std::countr_zero(percent | 1u << kChainStarts))];
 }
 
 // Splits 96 bytes, six blocks, by their place modulo 3, each in order:
 // - blocks 0 and 1 get the bytes at places 0, 3, 6, ..., 93;
 // - blocks 2 and 3 get those at 1, 4, ..., 94;
 // - blocks 4 and 5 get those at 2, 5, ..., 95.
-// A round interleaves the first 48 bytes with the last 48, block j with block j + 3. It moves the
-// byte at place p below 95 to 2p mod 95, so five rounds move it to 32p mod 95. Since 32 * 3 = 96,
-// which is 1 modulo 95, the byte at 3k + r goes to 32r + k. The first places:
+// A round interleaves the first 48 bytes with the last 48, block j with block j + 3. It moves
+// the byte at place p below 95 to 2p mod 95, so five rounds move it to 32p mod 95. Since
+// 32 * 3 = 96, which is 1 modulo 95, the byte at 3k + r goes to 32r + k. The first places:
 //   after round   place 0  1  2  3  4  5  6  7 ... holds byte
 //   1                   0 48  1 49  2 50  3 51
 //   2                   0 24 48 72  1 25 49 73
@@ -257,16 +253,16 @@ inline void SplitByThrees(Block blocks[6]) {
     }
 }
 
-// DecodeDenseBlock: up to 32 escapes in a row from in, a run that its gate passes (OpensEscapeRun)
-// from the run's first percent sign. It reads 96 bytes and stores 32, its most output. It splits
-// their percent signs, first digits and second digits into blocks of their own, and tests the
-// percent signs with one comparison and applies the digit rule 16 lanes at a time. It counts the
-// escapes before the first three-byte group that does not start with a percent sign. Its blocks
-// are by the mask of the percent signs of the block where the run starts and the next.
-constexpr KernelContract kDecodeDenseKernel = {kEscapeBytes * kDenseEscapes, kDenseEscapes, 0,
-                                               OpensEscapeRun};
+// The escapes that one pass of DecodeChainBlock decodes at most, from 96 input bytes.
+constexpr int32_t kChainEscapes = 2 * kBlockBytes;
 
-inline BlockStep DecodeDenseBlock(const unsigned char* in, unsigned char* out) {
+// DecodeChainPass decodes the chain at in, up to kChainEscapes escapes, and returns how many
+// escapes it decoded. It splits the 96 bytes into percent signs, first digits and second
+// digits, tests the percent signs with one comparison and applies the digit rule 16 lanes at a
+// time. It reads 96 bytes and stores 32.
+constexpr KernelContract kDecodeChainKernel = {kEscapeBytes * kChainEscapes, kChainEscapes, 0};
+
+inline int32_t DecodeChainPass(const unsigned char* in, unsigned char* out) {
     Block blocks[6];
     for (ptrdiff_t j = 0; j < 6; ++j) blocks[j] = LoadBlock(in + kBlockBytes * j);
     SplitByThrees(blocks);
@@ -274,8 +270,62 @@ inline BlockStep DecodeDenseBlock(const unsigned char* in, unsigned char* out) {
     for (ptrdiff_t half = 0; half < 2; ++half) {
         StoreBlock(out + kBlockBytes * half, EscapeBytesOf(blocks[2 + half], blocks[4 + half]));
     }
-    const int32_t escapes = std::countr_zero(~percent);
-    return {kEscapeBytes * escapes, escapes};
+    return std::countr_zero(~percent);
+}
+
+// DecodeChainBlock takes a block whose chain passes its gate, with percent signs at the bits of
+// percent. It stores the plain bytes before the chain, then it decodes the chain one pass at a
+// time while each pass is whole and the next one fits.
+inline Progress DecodeChainBlock(const unsigned char* in, Block block, unsigned percent,
+                                 int32_t input_left, int32_t room, unsigned char* out) {
+    const int32_t first = std::countr_zero(percent);
+    StoreBlock(out, block);
+    Progress done = {first, first};
+    for (;;) {
+        const int32_t escapes = DecodeChainPass(in + done.consumed, out + done.appended);
+        if (escapes < kChainEscapes) {
+            done.consumed += kEscapeBytes * escapes;
+            done.appended += escapes;
+            break;
+        }
+        // A whole pass moves by constants, so that the next pass's loads need not wait for the
+        // count.
+        done.consumed += kDecodeChainKernel.input_read;
+        done.appended += kChainEscapes;
+        if (!Fits(kDecodeChainKernel, input_left - done.consumed, room - done.appended)) break;
+    }
+    return done;
+}
+
+// The ways in which the decoder's block loop takes a block.
+enum class DecodePath {
+    kPlain,     // no percent sign and no carried digit: one store
+    kCompact,   // DecodeCompactBlock
+    kBytewise,  // DecodeBytewiseBlock
+    kChain,     // DecodeChainBlock
+};
+
+// The path for a block with percent signs at the bits of percent, after the digits that carry
+// marks, in a block loop that holds 18 input bytes and 16 bytes of room. chain_fits(first)
+// tells whether the chain's first pass fits from lane first, and next_percent() gives the
+// percent signs of the next block. DecodePathOf calls next_percent() only where the chain
+// fits, so that the load stays within the input. Both are called only for a chain, so that the
+// block loop works out the input and the room only there.
+static_assert(kDecodeChainKernel.input_read >= 2 * kBlockBytes,
+              "the next block lies within the chain's input");
+template <typename ChainFits, typename NextPercent>
+constexpr DecodePath DecodePathOf(unsigned percent, unsigned carry, ChainFits chain_fits,
+                                  NextPercent next_percent) {
+    if ((percent | carry) == 0) return DecodePath::kPlain;
+    if (carry == 0) {
+        const ChainGate& gate = ChainGateOf(percent);
+        if ((percent & gate.here) == gate.here && chain_fits(std::countr_zero(percent)) &&
+            (next_percent() & gate.next) == gate.next) {
+            return DecodePath::kChain;
+        }
+    }
+    return HasNoPercentSignAmongDigits(percent & ~carry) ? DecodePath::kCompact
+                                                         : DecodePath::kBytewise;
 }
 
 }  // namespace codec

@@ -1,19 +1,18 @@
 // URLCharDecode's steps: the byte step, which turns each escape into its byte and validates
 // nothing, and the run step, which decodes whole blocks where the room allows.
-#include <bit>
-
 #include "block_driver.h"
 #include "decode_kernels.h"
 #include "url_codec.h"
 
 namespace {
 
-using codec::BlockStep;
+using codec::DecodePath;
 using codec::kBlockBytes;
+using codec::Progress;
 
 void Append(WorkBuffer* output, unsigned char b) { output->block[output->length++] = b; }
 
-// The byte step, local so that the run step can inline it; DecodeByteStep is its exported form.
+// The byte step. It is local so that the run step can inline it; DecodeByteStep exports it.
 bool DecodeOneStep(const unsigned char* input, int32_t input_length, int32_t* position,
                    WorkBuffer* output) {
     const unsigned char b = input[(*position)++];
@@ -36,101 +35,60 @@ bool DecodeOneStep(const unsigned char* input, int32_t input_length, int32_t* po
     return true;
 }
 
-// True when the block's first escapes are a run that DecodeDenseBlock takes (OpensEscapeRun), and
-// the input and the room hold what it needs from the run's start. The block's own test comes
-// first, and the next block's load only where the kernel fits.
-static_assert(codec::kDecodeDenseKernel.input_read >= 2 * kBlockBytes,
-              "the gate's load of the next block lies within what the run reads");
-bool OpensEscapeRunAt(const codec::BlockAt& at) {
-    if (!codec::MayOpenEscapeRun(at.bits)) return false;
-    const int32_t first = std::countr_zero(at.bits);
-    if (!Fits(codec::kDecodeDenseKernel, InputLeft(at) - first, RoomLeft(at) - first)) {
-        return false;
-    }
-    return codec::RunGoesOnInto(at.bits,
-                                codec::PercentSignBits(codec::LoadBlock(at.in + kBlockBytes)));
-}
-
-// The plain bytes before the run, then its escapes, 32 at a time while they last and the input
-// and the room hold the next 32 (OpensEscapeRunAt tested the first 32).
-BlockStep DecodeEscapeRuns(const codec::BlockAt& at) {
-    const int32_t first = std::countr_zero(at.bits);
-    codec::CopyBlock(at.out, at.in);
-    codec::BlockAt run = at;
-    Advance(&run, {first, first});
-    for (;;) {
-        const BlockStep escapes = codec::DecodeDenseBlock(run.in, run.out);
-        if (escapes.appended < codec::kDecodeDenseKernel.most_output) {
-            Advance(&run, escapes);
-            break;
-        }
-        // A whole run. The compiler knows here that it took 96 bytes, so the next run's loads
-        // need not wait for the count.
-        Advance(&run, escapes);
-        if (!Fits(codec::kDecodeDenseKernel, run)) break;
-    }
-    return StepSince(at, run);
-}
-
-// Mixed blocks (IsMixedBlock) from at, 16 input bytes apart, as many as the input and the room
-// hold, counted at the start, and a plain block among them in one store. Each passes the digits of
-// its last escape that lie in the next block on to it. Stops before a block that is no mixed
-// block. Where no digits are carried into a block, it also stops before a second plain block in a
-// row, which the driver's plain stretch takes, and before a block that may open a run of escapes.
-// Returns what it did, up to the end of the last escape.
-BlockStep DecodeMixedBlocks(const codec::BlockAt& at) {
-    // The blocks after the first, which the caller found to fit. A plain block among them takes
-    // 16 input bytes and 16 of room, as a mixed block may.
-    static_assert(codec::kDecodeMixedKernel.most_output == kBlockBytes);
-    int32_t blocks =
-        codec::CountThatFit(codec::kDecodeMixedKernel, InputLeft(at), RoomLeft(at), kBlockBytes) -
-        1;
-    codec::BlockAt run = at;
-    codec::Block lanes = codec::PercentSignLanes(run.bytes);
-    // The next block, its mask and its percent signs' lanes, which the kernel takes.
-    const auto load_next = [&run, &lanes]() {
-        run.bytes = codec::LoadBlock(run.in);
-        lanes = codec::PercentSignLanes(run.bytes);
-        run.bits = codec::LaneBits(lanes);
-    };
+// The decoder's block loop. It takes each block by the path that DecodePathOf chooses, while
+// the input and the room hold what its block kernels need: 18 input bytes and 16 of room.
+Progress DecodeBlocks(const unsigned char* const input, int32_t input_left,
+                      unsigned char* const output, int32_t room) {
+    const unsigned char* in = input;
+    const unsigned char* const input_end = input + input_left;
+    unsigned char* out = output;
+    unsigned char* const room_end = output + room;
     unsigned carry = 0;
-    for (bool first = true;; first = false) {
-        if (!first && (!codec::IsMixedBlock(run.bits, carry) ||
-                       (carry == 0 && codec::MayOpenEscapeRun(run.bits)))) {
-            break;
+    // The blocks before fits_end fit, each with the most output. One test of in against it costs
+    // less than a test of the input and the room at each block. Where in reaches it, the count
+    // is taken again, since most blocks append less than the most.
+    const unsigned char* fits_end = in;
+    for (;;) {
+        if (in == fits_end) {
+            fits_end += kBlockBytes * codec::BlocksThatFit(codec::kDecodeBlockKernel,
+                                                           static_cast<int32_t>(input_end - in),
+                                                           static_cast<int32_t>(room_end - out));
+            if (in == fits_end) break;
         }
-        Advance(&run, codec::DecodeMixedBlock(run.bytes, lanes, run.bits,
-                                              codec::EscapeBytesAt(run.in), &carry, run.out));
-        if (blocks-- == 0) break;
-        load_next();
-        // The count holds the room and the input of a plain block here.
-        if ((run.bits | carry) == 0 &&
-            (!codec::PassPlainBlock(&run, load_next) || blocks-- == 0 || run.bits == 0)) {
-            break;
+        const codec::Block block = codec::LoadBlock(in);
+        const codec::Block percent_lanes = codec::PercentSignLanes(block);
+        const unsigned percent = codec::LaneBits(percent_lanes);
+        const auto input_here = [&] { return static_cast<int32_t>(input_end - in); };
+        const auto room_here = [&] { return static_cast<int32_t>(room_end - out); };
+        const DecodePath path = codec::DecodePathOf(
+            percent, carry,
+            [&](int32_t first) {
+                return Fits(codec::kDecodeChainKernel, input_here() - first, room_here() - first);
+            },
+            [in] { return codec::PercentSignBits(codec::LoadBlock(in + kBlockBytes)); });
+        Progress step = {kBlockBytes, kBlockBytes};
+        if (path == DecodePath::kPlain) {
+            codec::StoreBlock(out, block);
+        } else if (path == DecodePath::kCompact) {
+            step = codec::DecodeCompactBlock(block, percent_lanes, percent,
+                                             codec::EscapeBytesAt(in), &carry, out);
+        } else if (path == DecodePath::kChain) {
+            const Progress chain =
+                codec::DecodeChainBlock(in, block, percent, input_here(), room_here(), out);
+            in += chain.consumed;
+            out += chain.appended;
+            // A chain takes more than one block, so the count is taken again.
+            fits_end = in;
+            continue;
+        } else {
+            step = codec::DecodeBytewiseBlock(in, &carry, out);
         }
+        in += kBlockBytes;
+        out += step.appended;
     }
-    // The last block's escape ends with the digits that it carries into the next.
-    BlockStep step = StepSince(at, run);
-    step.consumed += codec::CarriedDigits(carry);
-    return step;
-}
-
-// The decoder's block loop: a block with percent signs goes to the kernel that its mask chooses,
-// where the input and the room hold what that kernel needs, for the most that it outputs:
-// - a run of ten escapes or more from one of its first three lanes (the run gate): 32 escapes at a
-//   time, their 96 bytes split into percent signs, first digits and second digits, with the digit
-//   rule applied to whole blocks (DecodeEscapeRuns, DecodeDenseBlock);
-// - escapes among plain bytes: blocks 16 input bytes apart, the digits that spill into the next
-//   block carried to it, every escape's byte worked out in its lane, and each half block closed up
-//   past its digits in three moves from a table (DecodeMixedBlocks, DecodeMixedBlock).
-// A block with a percent sign among an escape's digits, which text hardly ever holds, is left to
-// the byte step, and so is a block near a growth or the input's end.
-BlockStep DecodeEscapes(const codec::BlockAt& at) {
-    if (OpensEscapeRunAt(at)) return DecodeEscapeRuns(at);
-    if (!codec::IsMixedBlock(at.bits, 0) || !Fits(codec::kDecodeMixedKernel, at)) {
-        return {0, 0};
-    }
-    return DecodeMixedBlocks(at);
+    // The last block's escape ends with the digits that it carries into the next block.
+    return {static_cast<int32_t>(in - input) + codec::CarriedDigits(carry),
+            static_cast<int32_t>(out - output)};
 }
 
 }  // namespace
@@ -142,6 +100,6 @@ bool DecodeByteStep(const unsigned char* input, int32_t input_length, int32_t* p
 
 bool DecodeRunStep(const unsigned char* input, int32_t input_length, int32_t* position,
                    WorkBuffer* output) {
-    return codec::RunStepsUntilGrowth<DecodeOneStep, codec::PercentSignBits, DecodeEscapes>(
+    return codec::RunStepsUntilGrowth<DecodeOneStep, codec::PercentSignBits, DecodeBlocks>(
         input, input_length, position, output);
 }

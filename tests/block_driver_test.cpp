@@ -1,7 +1,6 @@
 // The SSE2 layer's shared parts against scalar twins: the packing of three-byte groups on every
-// lane, the bit count on every mask, and the loop of plain blocks, which must stop at the first
-// block that is not plain and within the input and the room, with its output space and input
-// ending at an inaccessible page. And the driver's test of a kernel's needs, at its boundaries.
+// lane and the bit count on every mask. And the driver's parts: the plain stretch, which must
+// stop at the first block that is not plain and within its limit, and Fits at its edges.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -54,9 +53,9 @@ int32_t PlainBlocksWithin(const std::string& input, size_t special, int32_t limi
     return std::min(plain, limit / kBlockBytes) * kBlockBytes;
 }
 
-// CopyPlainStretch of the method whose mask is bits, with the byte special at every third place of
-// five blocks and every limit of the input and of the room. The input and the output space end at
-// an inaccessible page: the room and the frame's headroom past it.
+// CopyPlainStretch of the method whose mask is bits, with the byte special at every third place
+// of five blocks and every limit of the input and of the room. The input and the output space
+// end at an inaccessible page: the output space holds the room and the frame's headroom.
 template <codec::BlockBits bits>
 void ExpectPlainStretchStopsInTime(char special_byte) {
     constexpr size_t kBytes = 5 * static_cast<size_t>(kBlockBytes);
@@ -73,13 +72,8 @@ void ExpectPlainStretchStopsInTime(char special_byte) {
                 GuardedBytes in = MakeGuardedBytes(input);
                 GuardedBytes space =
                     MakeGuardedSpace(static_cast<size_t>(room) + kWorkBufferHeadroom);
-                unsigned stop_bits = 0xFFFFFFFFu;
-                const int32_t copied =
-                    codec::CopyPlainStretch<bits>(in.data, space.data, limit, &stop_bits);
+                const int32_t copied = codec::CopyPlainStretch<bits>(in.data, space.data, limit);
                 EXPECT_EQ(copied, expected) << label;
-                const bool stops_at_special = expected + kBlockBytes <= limit;
-                EXPECT_EQ(stop_bits, stops_at_special ? 1u << (special % kBlockBytes) : 0u)
-                    << label;
                 EXPECT_EQ(
                     std::string(reinterpret_cast<char*>(space.data), static_cast<size_t>(expected)),
                     input.substr(0, static_cast<size_t>(expected)))
@@ -96,8 +90,6 @@ TEST(BlockDriver, PlainStretchStopsAtTheFirstBlockThatIsNotPlainAndWithinItsLimi
     ExpectPlainStretchStopsInTime<codec::PercentSignBits>('%');
 }
 
-constexpr bool AnyBlock(unsigned /*mask*/) { return true; }
-
 // Contracts whose stores reach less than the headroom past their output, as far, one byte
 // further, and a block further; and the least room that Fits asks of each for its most output.
 // The headroom past the room holds a reach of up to 5 bytes.
@@ -105,8 +97,7 @@ const struct {
     codec::KernelContract contract;
     int32_t least_room;
 } kContractsOfEveryReach[] = {
-    {{16, 16, 0, AnyBlock}, 16}, {{16, 48, 3, AnyBlock}, 48},  {{18, 16, 5, AnyBlock}, 16},
-    {{96, 32, 6, AnyBlock}, 33}, {{32, 28, 16, AnyBlock}, 39},
+    {{16, 16, 0}, 16}, {{16, 48, 3}, 48}, {{18, 16, 5}, 16}, {{96, 32, 6}, 33}, {{32, 28, 16}, 39},
 };
 
 TEST(BlockDriver, FitsTakesAKernelAtExactlyItsInputAndItsRoomAndNoLess) {
@@ -122,56 +113,6 @@ TEST(BlockDriver, FitsTakesAKernelAtExactlyItsInputAndItsRoomAndNoLess) {
         // Told of a smaller output, it asks that much less room.
         EXPECT_TRUE(codec::Fits(k, k.input_read, c.least_room - 10, k.most_output - 10)) << label;
         EXPECT_FALSE(codec::Fits(k, k.input_read, c.least_room - 11, k.most_output - 10)) << label;
-    }
-}
-
-TEST(BlockDriver, PassPlainBlockStoresABlockWhereTheRoomHoldsItAndLoadsTheNextWhereOneIsLeft) {
-    const std::string input = std::string(kBlockBytes, 'a') + std::string(kBlockBytes, ' ');
-    const struct {
-        int32_t input_left;
-        int32_t room;
-        bool stored;
-        bool goes_on;
-    } cases[] = {
-        {2 * kBlockBytes, kBlockBytes, true, true},
-        {2 * kBlockBytes, kBlockBytes - 1, false, false},
-        {2 * kBlockBytes - 1, kBlockBytes, true, false},
-    };
-    for (const auto& c : cases) {
-        const std::string label =
-            "input " + std::to_string(c.input_left) + ", room " + std::to_string(c.room);
-        GuardedBytes in = MakeGuardedBytes(input.substr(0, static_cast<size_t>(c.input_left)));
-        GuardedBytes space = MakeGuardedSpace(static_cast<size_t>(c.room) + kWorkBufferHeadroom);
-        codec::BlockAt at = {BlockOf(input),         0,          in.data,
-                             in.data + c.input_left, space.data, space.data + c.room};
-        const bool goes_on = codec::PassPlainBlock<codec::EscapedByteBits>(&at);
-        EXPECT_EQ(goes_on, c.goes_on) << label;
-        EXPECT_EQ(at.out - space.data, c.stored ? kBlockBytes : 0) << label;
-        EXPECT_EQ(at.in - in.data, c.stored ? kBlockBytes : 0) << label;
-        // The next block, all spaces, is loaded with its mask where it goes on.
-        if (c.goes_on) {
-            EXPECT_EQ(at.bits, codec::kAllLanesBits) << label;
-        }
-        FreeGuardedBytes(&in);
-        FreeGuardedBytes(&space);
-    }
-}
-
-TEST(BlockDriver, CountThatFitCountsTheKernelsThatFitOneAfterAnother) {
-    for (const auto& c : kContractsOfEveryReach) {
-        const codec::KernelContract& k = c.contract;
-        for (int32_t input_left = 0; input_left <= 200; ++input_left) {
-            for (int32_t room = 0; room <= 200; ++room) {
-                int32_t fitting = 0;
-                while (codec::Fits(k, input_left - kBlockBytes * fitting,
-                                   room - k.most_output * fitting)) {
-                    ++fitting;
-                }
-                ASSERT_EQ(codec::CountThatFit(k, input_left, room, kBlockBytes), fitting)
-                    << "input " << input_left << ", room " << room << ", most output "
-                    << k.most_output;
-            }
-        }
     }
 }
 

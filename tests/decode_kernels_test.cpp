@@ -174,43 +174,82 @@ std::string BlockWithPercentSigns(unsigned mask, size_t size, std::mt19937* rand
 // for carry 1, "%" alone for carry 3.
 std::string EscapeCarriedInto(unsigned carry) { return carry == 0 ? "" : carry == 1 ? "%4" : "%"; }
 
-TEST(DecodeKernels, DecodeMixedBlockMatchesTheModelForEveryMaskItTakesAfterEachCarry) {
+// A decoder block kernel as the block loop calls it, on the block at in with *carry.
+using BlockKernel = codec::Progress (*)(const unsigned char* in, unsigned* carry, unsigned char* out);
+
+codec::Progress CompactKernel(const unsigned char* in, unsigned* carry, unsigned char* out) {
+    // The caller loads the block, its percent signs and its escape bytes.
+    const Block block = codec::LoadBlock(in);
+    return codec::DecodeCompactBlock(block, codec::PercentSignLanes(block),
+                                     codec::PercentSignBits(block), codec::EscapeBytesAt(in),
+                                     carry, out);
+}
+
+// What a block kernel did on input after carry, run at its contract, and the carry it left.
+struct BlockKernelResult {
+    KernelResult result;
+    unsigned carry;
+};
+
+BlockKernelResult RunBlockKernel(BlockKernel kernel, const std::string& input, unsigned carry) {
+    const codec::KernelContract& contract = codec::kDecodeBlockKernel;
+    unsigned carry_out = carry;
+    const KernelResult result = RunAtContract(
+        contract, input, 0, contract.most_output,
+        [kernel, &carry_out](const unsigned char* in, unsigned char* out) {
+            return kernel(in, &carry_out, out);
+        });
+    return {result, carry_out};
+}
+
+TEST(DecodeKernels, DecodeBytewiseBlockMatchesTheModelForEveryMaskAfterEachCarry) {
     std::mt19937 random(43);
-    const codec::KernelContract& mixed = codec::kDecodeMixedKernel;
     for (const unsigned carry : {0u, 1u, 3u}) {
         for (unsigned mask = 0; mask <= codec::kAllLanesBits; ++mask) {
-            if (!codec::IsMixedBlock(mask, carry)) continue;
-            const std::string input =
-                BlockWithPercentSigns(mask, static_cast<size_t>(mixed.input_read), &random);
+            const std::string input = BlockWithPercentSigns(
+                mask, static_cast<size_t>(codec::kDecodeBlockKernel.input_read), &random);
             // The model over the escape carried in, then the tokens that start in the block. The
-            // escape carried in is the block before's: its byte and its three bytes are not the
-            // kernel's.
+            // escape carried in belongs to the block before: its byte and its three bytes are not
+            // the kernel's.
             const std::string before = EscapeCarriedInto(carry);
-            const TwinRun twin = DecodedThrough(before + input, before.size() + kBlockBytes);
+            const ModelResult model_result =
+                DecodedThrough(before + input, before.size() + kBlockBytes);
             const int32_t carried_escape = carry == 0 ? 0 : codec::kEscapeBytes;
-            const std::string expected = twin.output.substr(carry == 0 ? 0 : 1);
-            unsigned carry_out = carry;
-            // The caller loads the block, its percent signs and its escape bytes.
-            const KernelRun run = RunAtContract(
-                mixed, input, 0, mixed.most_output,
-                [&carry_out](const unsigned char* in, unsigned char* out) {
-                    const Block block = codec::LoadBlock(in);
-                    return codec::DecodeMixedBlock(block, codec::PercentSignLanes(block),
-                                                   codec::PercentSignBits(block),
-                                                   codec::EscapeBytesAt(in), &carry_out, out);
-                });
+            const std::string expected = model_result.output.substr(carry == 0 ? 0 : 1);
+            const BlockKernelResult run = RunBlockKernel(codec::DecodeBytewiseBlock, input, carry);
             const std::string label =
                 "mask " + std::to_string(mask) + " after carry " + std::to_string(carry);
-            const int32_t spill = twin.consumed - static_cast<int32_t>(before.size()) - kBlockBytes;
+            const int32_t spill =
+                model_result.consumed - static_cast<int32_t>(before.size()) - kBlockBytes;
             // It carries the digits that its last escape takes from the next block. With them, and
             // without those carried in, what it consumed ends where the model's tokens do.
-            EXPECT_EQ(carry_out, (1u << spill) - 1) << label;
-            EXPECT_EQ(
-                run.step.consumed - codec::CarriedDigits(carry) + codec::CarriedDigits(carry_out),
-                twin.consumed - carried_escape)
+            EXPECT_EQ(run.carry, (1u << spill) - 1) << label;
+            EXPECT_EQ(run.result.progress.consumed - codec::CarriedDigits(carry) +
+                          codec::CarriedDigits(run.carry),
+                      model_result.consumed - carried_escape)
                 << label;
-            EXPECT_EQ(run.step.appended, static_cast<int32_t>(expected.size())) << label;
-            EXPECT_EQ(run.output, expected) << label;
+            EXPECT_EQ(run.result.progress.appended, static_cast<int32_t>(expected.size())) << label;
+            EXPECT_EQ(run.result.output, expected) << label;
+            if (HasFailure()) return;
+        }
+    }
+}
+
+TEST(DecodeKernels, DecodeCompactBlockMatchesItsScalarTwinForEveryMaskItTakesAfterEachCarry) {
+    std::mt19937 random(44);
+    for (const unsigned carry : {0u, 1u, 3u}) {
+        for (unsigned mask = 0; mask <= codec::kAllLanesBits; ++mask) {
+            if (!codec::HasNoPercentSignAmongDigits(mask & ~carry)) continue;
+            const std::string input = BlockWithPercentSigns(
+                mask, static_cast<size_t>(codec::kDecodeBlockKernel.input_read), &random);
+            const BlockKernelResult twin = RunBlockKernel(codec::DecodeBytewiseBlock, input, carry);
+            const BlockKernelResult run = RunBlockKernel(CompactKernel, input, carry);
+            const std::string label =
+                "mask " + std::to_string(mask) + " after carry " + std::to_string(carry);
+            EXPECT_EQ(run.carry, twin.carry) << label;
+            EXPECT_EQ(run.result.progress.consumed, twin.result.progress.consumed) << label;
+            EXPECT_EQ(run.result.progress.appended, twin.result.progress.appended) << label;
+            EXPECT_EQ(run.result.output, twin.result.output) << label;
             if (HasFailure()) return;
         }
     }
@@ -232,37 +271,74 @@ TEST(DecodeKernels, SplitByThreesPutsEveryByteInThePlaneOfItsPlaceModuloThree) {
     }
 }
 
-TEST(DecodeKernels, DecodeDenseBlockCountsRunsOfEveryLengthAtEveryAlignment) {
+// count escapes with any digits, then a byte that is no percent sign.
+std::string ChainOf(int count, std::mt19937* random) {
+    std::string chain;
+    for (int k = 0; k < count; ++k) chain += '%' + Draw(model::kEveryByteValue, 2, random);
+    return chain + Draw(kNotPercent, 1, random);
+}
+
+TEST(DecodeKernels, DecodeChainPassCountsChainsOfEveryLengthAtEveryAlignment) {
     std::mt19937 random(47);
-    const codec::KernelContract& dense = codec::kDecodeDenseKernel;
-    for (int escapes = 0; escapes <= dense.most_output; ++escapes) {
+    const codec::KernelContract& chain = codec::kDecodeChainKernel;
+    for (int escapes = 0; escapes <= chain.most_output; ++escapes) {
         for (size_t offset = 0; offset < kBlockBytes; ++offset) {
-            // escapes escapes, then a group that starts with no percent sign, from offset bytes
-            // into the input, so that the loads meet every alignment.
-            std::string run;
-            for (int k = 0; k < escapes; ++k) {
-                run += '%';
-                run += Draw(model::kEveryByteValue, 2, &random);
-            }
-            if (run.size() < static_cast<size_t>(dense.input_read)) {
-                run += Draw(kNotPercent, 1, &random);
-            }
-            run += Draw(model::kEveryByteValue, static_cast<size_t>(dense.input_read) - run.size(),
-                        &random);
-            const TwinRun twin = DecodedThrough(run, 3 * static_cast<size_t>(escapes));
-            const KernelRun kernel_run =
-                RunAtContract(dense, std::string(offset, 'a') + run, offset, dense.most_output,
-                              codec::DecodeDenseBlock);
+            // The chain starts offset bytes into the input, so that the loads meet every
+            // alignment.
+            std::string input = ChainOf(escapes, &random);
+            input.resize(static_cast<size_t>(chain.input_read));
+            const ModelResult model_result = DecodedThrough(input, 3 * static_cast<size_t>(escapes));
+            const KernelResult result =
+                RunAtContract(chain, std::string(offset, 'a') + input, offset, chain.most_output,
+                              [](const unsigned char* in, unsigned char* out) {
+                                  const int32_t decoded = codec::DecodeChainPass(in, out);
+                                  return codec::Progress{codec::kEscapeBytes * decoded, decoded};
+                              });
             const std::string label = std::to_string(escapes) + " at " + std::to_string(offset);
-            ASSERT_EQ(kernel_run.step.consumed, twin.consumed) << label;
-            ASSERT_EQ(kernel_run.step.appended, escapes) << label;
-            ASSERT_EQ(kernel_run.output.substr(0, twin.output.size()), twin.output) << label;
+            ASSERT_EQ(result.progress.consumed, model_result.consumed) << label;
+            ASSERT_EQ(result.progress.appended, escapes) << label;
+            ASSERT_EQ(result.output.substr(0, model_result.output.size()), model_result.output)
+                << label;
+        }
+    }
+}
+
+TEST(DecodeKernels, DecodeChainBlockDecodesWholePassesWhileTheNextFitsExactly) {
+    std::mt19937 random(53);
+    const codec::KernelContract& chain = codec::kDecodeChainKernel;
+    for (int first = 0; first < codec::kChainStarts; ++first) {
+        for (int passes = 1; passes <= 3; ++passes) {
+            // The input and the room hold exactly this many passes after the plain bytes.
+            const int32_t input_left = first + passes * chain.input_read;
+            const int32_t room = first + passes * chain.most_output;
+            for (const int escapes : {10, 31, 32, 33, 64, 65, 96, 100}) {
+                std::string input = std::string(static_cast<size_t>(first), 'a') +
+                                    ChainOf(escapes, &random);
+                input.resize(static_cast<size_t>(input_left), 'a');
+                const int decoded = std::min(escapes, passes * chain.most_output);
+                const std::string expected = model::Decode(
+                    input.substr(0, static_cast<size_t>(first + codec::kEscapeBytes * decoded)));
+                GuardedBytes in = MakeGuardedBytes(input);
+                GuardedBytes out = MakeGuardedSpace(static_cast<size_t>(room));
+                const codec::Progress progress = codec::DecodeChainBlock(
+                    in.data, codec::LoadBlock(in.data), codec::PercentSignBits(BlockOf(input)),
+                    input_left, room, out.data);
+                const std::string label = std::to_string(escapes) + " escapes from lane " +
+                                          std::to_string(first) + ", room for " +
+                                          std::to_string(passes) + " passes";
+                EXPECT_EQ(progress.consumed, first + codec::kEscapeBytes * decoded) << label;
+                EXPECT_EQ(progress.appended, first + decoded) << label;
+                EXPECT_EQ(std::string(reinterpret_cast<char*>(out.data), expected.size()), expected)
+                    << label;
+                FreeGuardedBytes(&in);
+                FreeGuardedBytes(&out);
+            }
         }
     }
 }
 
 // The percent signs of a block and the next (bits 16-31) of count escapes in a row from lane first.
-uint32_t RunOfEscapes(int first, int count) {
+uint32_t ChainFrom(int first, int count) {
     std::string blocks = std::string(static_cast<size_t>(first), 'a');
     for (int k = 0; k < count; ++k) blocks += "%41";
     blocks.resize(2 * kBlockBytes + 3, 'a');
@@ -270,29 +346,80 @@ uint32_t RunOfEscapes(int first, int count) {
            codec::PercentSignBits(BlockOf(blocks.substr(kBlockBytes))) << kBlockBytes;
 }
 
-TEST(DecodeKernels, TheRunGatePassesRunsOfTenEscapesAndNoShorterOnes) {
-    for (int first = 0; first < kBlockBytes; ++first) {
-        for (int escapes = 0; escapes <= 11; ++escapes) {
-            // Runs from the first three lanes pass from ten escapes on; from a later lane none.
-            EXPECT_EQ(codec::kDecodeDenseKernel.takes(RunOfEscapes(first, escapes)),
-                      first < 3 && escapes >= 10)
-                << escapes << " escapes from lane " << first;
+// The path for a block and the next with percent signs at the 32 bits of both, after carry, where
+// a chain fits.
+codec::DecodePath PathOf(uint32_t both, unsigned carry) {
+    return codec::DecodePathOf(
+        both & codec::kAllLanesBits, carry, [](int32_t /*first*/) { return true; },
+        [both] { return both >> kBlockBytes; });
+}
+
+// The path that a block should take: a chain of ten escapes from one of its first three lanes,
+// with no carry; else the compact kernel where no percent sign lies among an escape's digits;
+// else the scalar twin.
+codec::DecodePath ExpectedPathOf(uint32_t both, unsigned carry) {
+    const unsigned percent = both & codec::kAllLanesBits;
+    if ((percent | carry) == 0) return codec::DecodePath::kPlain;
+    const int first = std::countr_zero(percent);
+    bool chain = carry == 0 && first < 3;
+    for (int k = 0; k < 10 && chain; ++k) chain = (both >> (first + 3 * k) & 1u) != 0;
+    if (chain) return codec::DecodePath::kChain;
+    const unsigned starts = percent & ~carry;
+    return (starts & (starts << 1 | starts << 2)) == 0 ? codec::DecodePath::kCompact
+                                                       : codec::DecodePath::kBytewise;
+}
+
+TEST(DecodeKernels, DecodePathOfChoosesTheKernelForEveryMaskAfterEachCarry) {
+    for (const unsigned carry : {0u, 1u, 3u}) {
+        for (unsigned percent = 0; percent <= codec::kAllLanesBits; ++percent) {
+            for (const uint32_t next : {0u, 0x924u, 0x1248u, 0x2490u, 0xFFFFu}) {
+                const uint32_t both = percent | next << kBlockBytes;
+                ASSERT_EQ(PathOf(both, carry), ExpectedPathOf(both, carry))
+                    << "percent signs " << percent << ", next " << next << ", carry " << carry;
+            }
         }
     }
 }
 
-TEST(DecodeKernels, ABlockMayOpenARunOnlyWithEveryPercentSignOfItsRunInItsOwnLanes) {
+TEST(DecodeKernels, DecodePathOfTakesChainsOfTenEscapesFromTheFirstThreeLanesAndNoShorterOnes) {
     for (int first = 0; first < kBlockBytes; ++first) {
-        const unsigned here = RunOfEscapes(first, 10) & codec::kAllLanesBits;
-        const std::string label = "a run from lane " + std::to_string(first);
-        EXPECT_EQ(codec::MayOpenEscapeRun(here), first < 3) << label;
+        for (int escapes = 0; escapes <= 11; ++escapes) {
+            EXPECT_EQ(PathOf(ChainFrom(first, escapes), 0) == codec::DecodePath::kChain,
+                      first < 3 && escapes >= 10)
+                << escapes << " escapes from lane " << first;
+        }
         if (first >= 3) continue;
-        // Without any one of its percent signs the block opens no run; with another one more it
-        // still may.
-        for (int lane = first; lane < kBlockBytes; ++lane) {
-            const unsigned changed = here ^ 1u << lane;
-            EXPECT_EQ(codec::MayOpenEscapeRun(changed), (here >> lane & 1u) == 0)
-                << label << ", lane " << lane << " changed";
+        // Without any one of its percent signs the chain goes elsewhere; with one more it stays.
+        const uint32_t chain = ChainFrom(first, 10);
+        for (int lane = first; lane < 2 * kBlockBytes; ++lane) {
+            EXPECT_EQ(PathOf(chain ^ 1u << lane, 0) == codec::DecodePath::kChain,
+                      (chain >> lane & 1u) == 0)
+                << "a chain from lane " << first << ", lane " << lane << " changed";
+        }
+    }
+}
+
+TEST(DecodeKernels, DecodePathOfLoadsTheNextBlockOnlyWhereTheChainFits) {
+    for (int first = 0; first < codec::kChainStarts; ++first) {
+        const uint32_t both = ChainFrom(first, 10);
+        for (const bool fits : {true, false}) {
+            int asked_from = -1;
+            int loads = 0;
+            const codec::DecodePath path = codec::DecodePathOf(
+                both & codec::kAllLanesBits, 0,
+                [fits, &asked_from](int32_t lane) {
+                    asked_from = lane;
+                    return fits;
+                },
+                [both, &loads] {
+                    ++loads;
+                    return both >> kBlockBytes;
+                });
+            const std::string label =
+                "a chain from lane " + std::to_string(first) + (fits ? " that fits" : "");
+            EXPECT_EQ(asked_from, first) << label;
+            EXPECT_EQ(path == codec::DecodePath::kChain, fits) << label;
+            EXPECT_EQ(loads, fits ? 1 : 0) << label;
         }
     }
 }

@@ -17,7 +17,7 @@ namespace {
 using codec::Block;
 using codec::kBlockBytes;
 
-const codec::KernelContract& kDense = codec::kEncodeDenseKernel;
+const codec::KernelContract& kHex = codec::kEncodeHexKernel;
 
 // The bytes that encoding escapes.
 const std::string kEscaped = [] {
@@ -75,7 +75,7 @@ TEST(EncodeKernels, ValuesToHexDigitsWritesTheUpperCaseDigitOfEveryValueInEveryL
     }
 }
 
-TEST(EncodeKernels, EncodeDenseBlockWritesEveryByteValueInEveryLaneAsItsEscape) {
+TEST(EncodeKernels, EncodeHexBlockWritesEveryByteValueInEveryLaneAsItsEscape) {
     for (int first = 0; first < 256; ++first) {
         std::string bytes(kBlockBytes, '\0');
         for (int lane = 0; lane < kBlockBytes; ++lane) {
@@ -84,17 +84,17 @@ TEST(EncodeKernels, EncodeDenseBlockWritesEveryByteValueInEveryLaneAsItsEscape) 
         std::string expected;
         for (char c : bytes) expected += model::Escape(static_cast<unsigned char>(c));
         // The block loop loads the block that the kernel takes.
-        const KernelRun run = RunAtContract(
-            kDense, bytes, 0, kDense.most_output, [](const unsigned char* in, unsigned char* out) {
-                return codec::EncodeDenseBlock(codec::LoadBlock(in), out);
+        const KernelResult result = RunAtContract(
+            kHex, bytes, 0, kHex.most_output, [](const unsigned char* in, unsigned char* out) {
+                return codec::EncodeHexBlock(codec::LoadBlock(in), codec::kAllLanesBits, out);
             });
-        ASSERT_EQ(run.step.consumed, kBlockBytes);
-        ASSERT_EQ(run.step.appended, static_cast<int32_t>(expected.size()));
-        ASSERT_EQ(run.output, expected) << "from byte " << first;
+        ASSERT_EQ(result.progress.consumed, kBlockBytes);
+        ASSERT_EQ(result.progress.appended, static_cast<int32_t>(expected.size()));
+        ASSERT_EQ(result.output, expected) << "from byte " << first;
     }
 }
 
-TEST(EncodeKernels, EncodeDenseBlockCountedForAStretchGivesTheStretchOfEveryLength) {
+TEST(EncodeKernels, EncodeHexBlockConsumesTheStretchOfEscapedBytesOfEveryLength) {
     std::mt19937 random(19);
     for (int stretch = 0; stretch <= kBlockBytes; ++stretch) {
         for (int block = 0; block < 100; ++block) {
@@ -102,17 +102,17 @@ TEST(EncodeKernels, EncodeDenseBlockCountedForAStretchGivesTheStretchOfEveryLeng
             std::string bytes = Draw(kEscaped, static_cast<size_t>(stretch), &random);
             if (stretch < kBlockBytes) bytes += Draw(model::kUnreserved, 1, &random);
             bytes += Draw(model::kEveryByteValue, kBlockBytes - bytes.size(), &random);
-            const KernelRun run =
-                RunAtContract(kDense, bytes, 0, kDense.most_output,
+            const KernelResult result =
+                RunAtContract(kHex, bytes, 0, kHex.most_output,
                               [](const unsigned char* in, unsigned char* out) {
                                   const Block loaded = codec::LoadBlock(in);
-                                  codec::EncodeDenseBlock(loaded, out);
-                                  return codec::DenseStretchStep(codec::EscapedByteBits(loaded));
+                                  return codec::EncodeHexBlock(loaded, codec::EscapedByteBits(loaded),
+                                                               out);
                               });
-            const TwinRun twin = EncodedThrough(bytes, static_cast<size_t>(stretch));
-            ASSERT_EQ(run.step.consumed, twin.consumed) << stretch;
-            ASSERT_EQ(run.step.appended, static_cast<int32_t>(twin.output.size())) << stretch;
-            ASSERT_EQ(run.output.substr(0, twin.output.size()), twin.output) << stretch;
+            const ModelResult model_result = EncodedThrough(bytes, static_cast<size_t>(stretch));
+            ASSERT_EQ(result.progress.consumed, model_result.consumed) << stretch;
+            ASSERT_EQ(result.progress.appended, static_cast<int32_t>(model_result.output.size())) << stretch;
+            ASSERT_EQ(result.output.substr(0, model_result.output.size()), model_result.output) << stretch;
         }
     }
 }
@@ -123,20 +123,22 @@ TEST(EncodeKernels, EncodeDenseBlockCountedForAStretchGivesTheStretchOfEveryLeng
 template <typename Kernel>
 void ExpectEncodesTheBlock(const codec::KernelContract& contract, const std::string& input,
                            size_t start, Kernel kernel, const std::string& label) {
-    const TwinRun twin = EncodedThrough(input.substr(start), kBlockBytes);
-    const auto exact = static_cast<int32_t>(twin.output.size());
-    const KernelRun run = RunAtContract(contract, input, start, exact, kernel);
-    EXPECT_EQ(run.step.consumed, twin.consumed) << label;
-    EXPECT_EQ(run.step.appended, exact) << label;
-    EXPECT_EQ(run.output, twin.output) << label;
+    const ModelResult model_result = EncodedThrough(input.substr(start), kBlockBytes);
+    const auto exact = static_cast<int32_t>(model_result.output.size());
+    const KernelResult result = RunAtContract(contract, input, start, exact, kernel);
+    EXPECT_EQ(result.progress.consumed, model_result.consumed) << label;
+    EXPECT_EQ(result.progress.appended, exact) << label;
+    EXPECT_EQ(result.output, model_result.output) << label;
 }
 
 TEST(EncodeKernels, EncodeSparseBlockMatchesTheModelForEveryMaskItTakes) {
     std::mt19937 random(17);
     const codec::KernelContract& sparse = codec::kEncodeSparseKernel;
-    // Every mask of a block that is not plain.
+    // Every mask that EncodePathOf sends to the kernel where the room holds it.
     for (unsigned mask = 1; mask <= codec::kAllLanesBits; ++mask) {
-        if (!sparse.takes(mask)) continue;
+        if (codec::EncodePathOf(mask, sparse.input_read, 1000) != codec::EncodePath::kSparse) {
+            continue;
+        }
         const std::string input =
             BlockOfMask(mask, &random) + Draw(model::kEveryByteValue,
                                               static_cast<size_t>(sparse.input_read - kBlockBytes),
@@ -159,28 +161,35 @@ int StretchOf(unsigned escaped) {
     return stretch;
 }
 
-TEST(EncodeKernels, EachKernelTakesTheBlocksWhereItPays) {
-    for (unsigned mask = 1; mask <= codec::kAllLanesBits; ++mask) {
-        const int escaped = std::popcount(mask);
-        const std::string label = "mask " + std::to_string(mask);
-        ASSERT_EQ(codec::kEncodeSparseKernel.takes(mask), escaped <= 6) << label;
-        ASSERT_EQ(codec::kEncodeDenseKernel.takes(mask), StretchOf(mask) >= 6) << label;
-        ASSERT_TRUE(codec::kEncodeMixedKernel.takes(mask)) << label;
+// The path that a block should take, in numbers: the sparse kernel for one to six escaped
+// bytes where it reads 32 input bytes and the room holds the output and 11 bytes more; the hex
+// kernel for a stretch of six or more where the room holds 48 bytes; the table kernel where
+// the room holds the output; else none.
+codec::EncodePath ExpectedPathOf(unsigned mask, int32_t input_left, int32_t room) {
+    if (mask == 0) return codec::EncodePath::kPlain;
+    const int escaped = std::popcount(mask);
+    const int32_t output = kBlockBytes + 2 * escaped;
+    if (escaped <= 6) {
+        if (input_left >= 32 && room >= output + 11) return codec::EncodePath::kSparse;
+    } else if (StretchOf(mask) >= 6 && room >= 48) {
+        return codec::EncodePath::kHex;
+    }
+    return room >= output ? codec::EncodePath::kTable : codec::EncodePath::kNone;
+}
+
+TEST(EncodeKernels, EncodePathOfChoosesTheFastestKernelThatFitsForEveryMask) {
+    for (unsigned mask = 0; mask <= codec::kAllLanesBits; ++mask) {
+        for (const int32_t input_left : {16, 31, 32}) {
+            for (const int32_t room : {16, 18, 28, 29, 38, 39, 40, 47, 48, 1000}) {
+                ASSERT_EQ(codec::EncodePathOf(mask, input_left, room),
+                          ExpectedPathOf(mask, input_left, room))
+                    << "mask " << mask << ", input " << input_left << ", room " << room;
+            }
+        }
     }
 }
 
-TEST(EncodeKernels, EncodePathOfSendsEveryBlockToAKernelThatTakesIt) {
-    for (unsigned mask = 1; mask <= codec::kAllLanesBits; ++mask) {
-        const int escaped = std::popcount(mask);
-        // Sparse where it takes the block, then dense, and mixed for the rest.
-        const codec::EncodePath expected = escaped <= 6           ? codec::kSparsePath
-                                           : StretchOf(mask) >= 6 ? codec::kDensePath
-                                                                  : codec::kMixedPath;
-        ASSERT_EQ(codec::EncodePathOf(mask), expected) << "mask " << mask;
-    }
-}
-
-TEST(EncodeKernels, EncodeMixedBlockMatchesTheModelOnRandomBlocksAtEveryOffset) {
+TEST(EncodeKernels, EncodeTableBlockMatchesTheModelOnRandomBlocksAtEveryOffset) {
     std::mt19937 random(29);
     const std::string pools[] = {model::kEveryByteValue, model::kUnreserved + kEscaped,
                                  kEscaped + "a", kEscaped};
@@ -191,9 +200,9 @@ TEST(EncodeKernels, EncodeMixedBlockMatchesTheModelOnRandomBlocksAtEveryOffset) 
                 // The kernel's input starts offset bytes into a larger one, so that it meets every
                 // alignment of its loads.
                 ExpectEncodesTheBlock(
-                    codec::kEncodeMixedKernel, std::string(offset, 'a') + bytes, offset,
+                    codec::kEncodeTableKernel, std::string(offset, 'a') + bytes, offset,
                     [](const unsigned char* in, unsigned char* out) {
-                        return codec::EncodeMixedBlock(in, out);
+                        return codec::EncodeTableBlock(in, out);
                     },
                     "offset " + std::to_string(offset));
             }

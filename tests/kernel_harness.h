@@ -28,8 +28,8 @@ inline std::string BytesOf(codec::Block block) {
 }
 
 // What a kernel did and the bytes it appended.
-struct KernelRun {
-    codec::BlockStep step;
+struct KernelResult {
+    codec::Progress progress;
     std::string output;
 };
 
@@ -48,7 +48,7 @@ inline void ExpectFitsExactly(const codec::KernelContract& contract, int32_t out
 // page. output is what Fits is given: the block's exact output or most_output, as the kernel's
 // contract says. start lets a test meet every alignment of the kernel's loads.
 template <typename Kernel>
-KernelRun RunAtContract(const codec::KernelContract& contract, const std::string& input,
+KernelResult RunAtContract(const codec::KernelContract& contract, const std::string& input,
                         size_t start, int32_t output, Kernel kernel) {
     EXPECT_EQ(input.size() - start, static_cast<size_t>(contract.input_read));
     EXPECT_LE(output, contract.most_output);
@@ -56,27 +56,27 @@ KernelRun RunAtContract(const codec::KernelContract& contract, const std::string
     GuardedBytes in = MakeGuardedBytes(input);
     GuardedBytes out =
         MakeGuardedSpace(static_cast<size_t>(output) + static_cast<size_t>(contract.store_reach));
-    const codec::BlockStep step = kernel(in.data + start, out.data);
-    EXPECT_LE(step.appended, contract.most_output);
-    const auto kept = static_cast<size_t>(std::clamp(step.appended, 0, output));
-    KernelRun run = {step, std::string(reinterpret_cast<const char*>(out.data), kept)};
+    const codec::Progress progress = kernel(in.data + start, out.data);
+    EXPECT_LE(progress.appended, contract.most_output);
+    const auto kept = static_cast<size_t>(std::clamp(progress.appended, 0, output));
+    KernelResult result = {progress, std::string(reinterpret_cast<const char*>(out.data), kept)};
     FreeGuardedBytes(&in);
     FreeGuardedBytes(&out);
-    return run;
+    return result;
 }
 
-// What a kernel must do with the tokens of input that start before through: where they end, and
-// the model's output for them.
-struct TwinRun {
+// What the model does with the tokens of input that start before through: where they end, and
+// their output. A kernel must do the same.
+struct ModelResult {
     int32_t consumed;
     std::string output;
 };
 
-inline TwinRun EncodedThrough(const std::string& input, size_t through) {
+inline ModelResult EncodedThrough(const std::string& input, size_t through) {
     return {static_cast<int32_t>(through), model::Encode(input.substr(0, through))};
 }
 
-inline TwinRun DecodedThrough(const std::string& input, size_t through) {
+inline ModelResult DecodedThrough(const std::string& input, size_t through) {
     size_t end = 0;
     while (end < through && end < input.size()) end += model::TokenLength(input, end);
     return {static_cast<int32_t>(end), model::Decode(input.substr(0, end))};
