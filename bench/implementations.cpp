@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../codec/byte_rules.h"
 #include "method_steps.h"
 
 #if defined(HAVE_URIPARSER)
@@ -71,9 +72,11 @@ size_t CurlDecode(const std::string& a, size_t /*output_length*/) {
     return static_cast<size_t>(length);
 }
 
-// The same 73 bytes that URLCharEncode copies unchanged.
-constexpr boost::urls::grammar::lut_chars kBoostUnreserved(
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!$'()*+,-._");
+// The 73 bytes that URLCharEncode copies unchanged, taken from the codec's own rule so that the
+// peer encodes the same set whenever the rule changes.
+constexpr boost::urls::grammar::lut_chars kBoostUnreserved([](unsigned char c) {
+    return codec::IsUnreservedByte(c);
+});
 
 size_t BoostEncode(const std::string& a, size_t /*output_length*/) {
     return boost::urls::encode(a, kBoostUnreserved).size();

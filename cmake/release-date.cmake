@@ -1,9 +1,10 @@
 # The time that the release archive's files carry: midnight UTC of the day that CHANGELOG.md gives
-# the version in its heading ("## 1.0.0 - 2026-12-23"). It is taken from the tree, not from its
-# history, so that a clone and an unpacked source archive of one version give the same archive.
+# the version in its heading ("## 1.0.0 - 2026-12-23", maybe followed by " (commit 5480379636f6)").
+# It is taken from the tree, not from its history, so that a clone and an unpacked source archive
+# of one version give the same archive.
 
 # Sets out_var to the seconds since 1970 of version's date in changelog, or to "" and error_var
-# to the reason.
+# to the reason. Only the version's own heading counts, so "## Unreleased" above it is skipped.
 function(release_epoch changelog version out_var error_var)
   set(${out_var} "" PARENT_SCOPE)
   if(NOT EXISTS "${changelog}")
@@ -12,17 +13,25 @@ function(release_epoch changelog version out_var error_var)
   endif()
   file(STRINGS "${changelog}" headings REGEX "^## ")
   string(REPLACE "." "\\." version_pattern "${version}")
-  set(date "")
+  set(found "")
   foreach(heading IN LISTS headings)
-    if(heading MATCHES "^## ${version_pattern} - ([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
-      set(date ${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3})
+    if(heading MATCHES "^## ${version_pattern}( |$)")
+      set(found "${heading}")
       break()
     endif()
   endforeach()
-  if(NOT date)
-    set(${error_var} "${changelog} has no heading \"## ${version} - YYYY-MM-DD\"" PARENT_SCOPE)
+  if(NOT found)
+    set(${error_var} "${changelog} has no heading for ${version} (\"## ${version} - YYYY-MM-DD\")"
+        PARENT_SCOPE)
     return()
   endif()
+  set(date_pattern "([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])")
+  if(NOT found MATCHES "^## ${version_pattern} - ${date_pattern}( \\(commit [0-9a-f]+\\))?$")
+    set(${error_var} "${changelog} gives ${version} no date: its heading is \"${found}\", \
+not \"## ${version} - YYYY-MM-DD\"" PARENT_SCOPE)
+    return()
+  endif()
+  set(date ${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3})
   list(JOIN date "-" date_text)
   # Read as decimal: a leading zero makes no octal number here.
   list(GET date 0 year)

@@ -7,15 +7,19 @@
 #include <ostream>
 
 #include "../../codec/url_codec.h"
+#include "url_model.h"
 
 struct MethodSteps {
     const char* name;
     MethodStep byte_step;
     MethodStep run_step;
+    model::TokenRule token;  // the model's tokens, which reports map output bytes back with
 };
 
-inline constexpr MethodSteps kEncodeSteps = {"URLCharEncode", EncodeByteStep, EncodeRunStep};
-inline constexpr MethodSteps kDecodeSteps = {"URLCharDecode", DecodeByteStep, DecodeRunStep};
+inline constexpr MethodSteps kEncodeSteps = {"URLCharEncode", EncodeByteStep, EncodeRunStep,
+                                             model::EncodeToken};
+inline constexpr MethodSteps kDecodeSteps = {"URLCharDecode", DecodeByteStep, DecodeRunStep,
+                                             model::DecodeToken};
 
 // One of a method's two steps, under the name a test that runs over both reports it by.
 struct NamedStep {

@@ -10,6 +10,7 @@
 #include "frame_harness.h"
 #include "guarded_bytes.h"
 #include "method_steps.h"
+#include "output_difference.h"
 
 struct ObservedFrame {
     BuiltResult result;
@@ -27,23 +28,55 @@ inline ObservedFrame ObserveFrame(MethodStep step, const GuardedBytes& argument,
     return {result, heap.calls, DescribeHeapLog(heap.log), HeapLogFaults(heap.log)};
 }
 
-// How the run step's call differs from the byte step's; empty when it does not.
-inline std::string FrameMismatch(const ObservedFrame& reference, const ObservedFrame& run) {
-    if (!reference.heap_faults.empty()) return "the byte step " + reference.heap_faults;
-    if (!run.heap_faults.empty()) return "the run step " + run.heap_faults;
-    if (run.heap_log != reference.heap_log) {
-        return "the run step's heap calls " + run.heap_log + " differ from the byte step's " +
-               reference.heap_log;
+// Whether a heap call of the frame failed: then its result is empty.
+inline bool HeapCallFailed(const ObservedFrame& frame) {
+    return frame.heap_log.find('!') != std::string::npos;
+}
+
+// The report of one step's result that is empty after a failed heap call, beside the other's.
+inline std::string EmptyAfterAFailure(const char* empty_step, const char* other_step,
+                                      const std::string& other_result) {
+    return std::string("the ") + empty_step +
+           " step's result is empty after a failed heap call, and the " + other_step +
+           " step's has " + std::to_string(other_result.size()) + " bytes";
+}
+
+// How the run step's call on argument differs from the byte step's; empty when it does not. The
+// report names the first output byte that differs and the argument bytes that give it, then the
+// heap calls and any block that went back wrongly.
+inline std::string FrameMismatch(const MethodSteps& steps, const std::string& argument,
+                                 const ObservedFrame& reference, const ObservedFrame& run) {
+    const std::string& bytes = run.result.bytes;
+    const std::string& reference_bytes = reference.result.bytes;
+    const bool same_heap_calls = run.heap_log == reference.heap_log;
+    if (bytes == reference_bytes && same_heap_calls &&
+        run.result.from_null == reference.result.from_null && run.heap_faults.empty() &&
+        reference.heap_faults.empty()) {
+        return "";
+    }
+    std::string report;
+    if (bytes == reference_bytes) {
+        report = bytes.empty()
+                     ? "both steps give the empty result"
+                     : "both steps give the same " + std::to_string(bytes.size()) + " output bytes";
+    } else if (bytes.empty() && HeapCallFailed(run)) {
+        report = EmptyAfterAFailure("run", "byte", reference_bytes);
+    } else if (reference_bytes.empty() && HeapCallFailed(reference)) {
+        report = EmptyAfterAFailure("byte", "run", bytes);
+    } else {
+        report = DescribeOutputDifference(steps.token, argument, 0, 0, reference_bytes, bytes,
+                                          "the byte step's");
     }
     if (run.result.from_null != reference.result.from_null) {
-        return "only one step builds its result from a null address";
+        report += std::string("; only the ") + (run.result.from_null ? "run" : "byte") +
+                  " step builds its result from a null address";
     }
-    if (run.result.bytes != reference.result.bytes) {
-        return "the run step's result of " + std::to_string(run.result.bytes.size()) +
-               " bytes differs from the byte step's of " +
-               std::to_string(reference.result.bytes.size());
-    }
-    return "";
+    report += same_heap_calls ? "; both steps make the heap calls " + run.heap_log
+                              : "; the run step's heap calls " + run.heap_log +
+                                    " differ from the byte step's " + reference.heap_log;
+    if (!reference.heap_faults.empty()) report += "; the byte step " + reference.heap_faults;
+    if (!run.heap_faults.empty()) report += "; the run step " + run.heap_faults;
+    return report;
 }
 
 struct StepComparison {
@@ -63,11 +96,13 @@ inline StepComparison CompareSteps(const MethodSteps& steps, const std::string& 
         const ObservedFrame run = ObserveFrame(steps.run_step, guarded, fail_at);
         FreeGuardedBytes(&guarded);
         comparison.heap_calls = reference.heap_calls;
-        const std::string mismatch = FrameMismatch(reference, run);
+        const std::string mismatch = FrameMismatch(steps, argument, reference, run);
         if (mismatch.empty()) continue;
-        comparison.mismatch = std::string(steps.name) + ": " + mismatch +
-                              (side == GuardSide::kAfterEnd ? ", the argument ending at a guard"
-                                                            : ", the argument starting at a guard");
+        comparison.mismatch =
+            std::string(steps.name) +
+            (side == GuardSide::kAfterEnd ? ", the argument ending at a guard: "
+                                          : ", the argument starting at a guard: ") +
+            mismatch;
         break;
     }
     return comparison;

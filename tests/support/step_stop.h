@@ -3,7 +3,6 @@
 // headroom would hide a run step that went a few bytes further, but the byte steps never go there.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "../../codec/url_codec.h"
 #include "guarded_bytes.h"
 #include "method_steps.h"
+#include "output_difference.h"
 #include "step_watch.h"
 
 // What a step call, or a row of them, left: its result, the position and the output.
@@ -57,20 +57,22 @@ inline std::string DescribeStop(const StepStop& stop) {
            (stop.goes_on ? "going on" : "ending the loop");
 }
 
-// How the run step's stop differs from its byte steps'; empty when it does not.
-inline std::string StopMismatch(const StepStop& reference, const StepStop& run) {
-    if (run.goes_on != reference.goes_on || run.position != reference.position ||
-        run.output.size() != reference.output.size()) {
-        return "the run step stops at " + DescribeStop(run) + "; its byte steps stop at " +
-               DescribeStop(reference);
-    }
-    if (run.output != reference.output) {
-        const auto differs =
-            std::mismatch(run.output.begin(), run.output.end(), reference.output.begin());
-        return "the run step stops where its byte steps do, with other output bytes from byte " +
-               std::to_string(differs.first - run.output.begin());
-    }
-    return "";
+// How the run step's stop differs from its byte steps'; empty when it does not. The call began at
+// position in argument with length bytes of output. The report names the first output byte that
+// differs, if one does, and the argument bytes that give it.
+inline std::string StopMismatch(const MethodSteps& steps, const std::string& argument,
+                                int32_t position, int32_t length, const StepStop& reference,
+                                const StepStop& run) {
+    const bool same_stop = run.goes_on == reference.goes_on && run.position == reference.position &&
+                           run.output.size() == reference.output.size();
+    if (same_stop && run.output == reference.output) return "";
+    const std::string stop = same_stop ? "the run step stops where its byte steps do"
+                                       : "the run step stops at " + DescribeStop(run) +
+                                             "; its byte steps stop at " + DescribeStop(reference);
+    const std::string difference = DescribeOutputDifference(
+        steps.token, argument, static_cast<size_t>(position), static_cast<size_t>(length),
+        reference.output, run.output, "the byte steps'");
+    return stop + (difference.empty() ? "; the output bytes agree" : "; " + difference);
 }
 
 // A block of the first capacity that ends at an inaccessible page, for the run step's calls.
@@ -101,6 +103,7 @@ inline std::string CompareStops(const MethodSteps& steps, const GuardedBytes& ar
     FillEarlierOutput(block->data, length);
     const StepStop run = WatchedStepStop(steps.run_step, argument.data, input_length, position,
                                          {block->data, kWorkBufferInitialCapacity, length});
-    const std::string mismatch = StopMismatch(reference, run);
+    const std::string text(reinterpret_cast<const char*>(argument.data), argument.size);
+    const std::string mismatch = StopMismatch(steps, text, position, length, reference, run);
     return mismatch.empty() ? mismatch : std::string(steps.name) + ": " + mismatch;
 }

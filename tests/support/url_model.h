@@ -68,6 +68,32 @@ inline size_t TokenLength(const std::string& in, size_t i) {
     return i + 2 >= in.size() ? 2 : 3;
 }
 
+// A token of an argument: the length bytes from at, and the output that they give together.
+struct Token {
+    size_t at;
+    size_t length;
+    std::string output;
+};
+
+// How a method cuts an argument into tokens: the token that starts at in[at].
+using TokenRule = Token (*)(const std::string& in, size_t at);
+
+// The encoder's token at in[at]: one byte, copied or written as its escape.
+inline Token EncodeToken(const std::string& in, size_t at) {
+    const auto b = static_cast<unsigned char>(in[at]);
+    return {at, 1, IsUnreserved(b) ? std::string(1, in[at]) : Escape(b)};
+}
+
+// The decoder's token at in[at]: an escape gives its byte; a cut-short escape and any other byte
+// are copied.
+inline Token DecodeToken(const std::string& in, size_t at) {
+    const size_t length = TokenLength(in, at);
+    if (length != 3) return {at, length, in.substr(at, length)};
+    const auto byte =
+        EscapeByte(static_cast<unsigned char>(in[at + 1]), static_cast<unsigned char>(in[at + 2]));
+    return {at, 3, std::string(1, static_cast<char>(byte))};
+}
+
 inline std::string Decode(const std::string& in) {
     std::string out;
     out.reserve(in.size());
