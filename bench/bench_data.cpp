@@ -66,16 +66,35 @@ std::string EncodeArgument(DataKind kind, size_t size) {
     return kind == kAllEscaped ? std::string() : RandomText(kind, size);
 }
 
-std::string DecodeArgument(DataKind kind, size_t size) {
+// The encoded text of a kind, at least size bytes of it.
+std::string EncodedText(DataKind kind, size_t size) {
     if (kind == kAllEscaped) {
         std::string escapes;
         for (char c : RandomText(kBinary, size / 3 + 1)) {
             escapes += model::Escape(static_cast<unsigned char>(c));
         }
-        return CutAtEscape(escapes, size);
+        return escapes;
     }
     // Every input byte gives at least one encoded byte, so size input bytes are enough.
-    return CutAtEscape(model::Encode(RandomText(kind, size)), size);
+    return model::Encode(RandomText(kind, size));
+}
+
+std::string DecodeArgument(DataKind kind, size_t size) {
+    return CutAtEscape(EncodedText(kind, size), size);
+}
+
+std::vector<std::string> EncodeArguments(DataKind kind, size_t size, size_t count) {
+    const std::string text = EncodeArgument(kind, size * count);
+    std::vector<std::string> arguments;
+    for (size_t i = 0; i < count; ++i) arguments.push_back(text.substr(i * size, size));
+    return arguments;
+}
+
+std::vector<std::string> DecodeArguments(DataKind kind, size_t size, size_t count) {
+    const std::string text = EncodedText(kind, size * count);
+    std::vector<std::string> arguments;
+    for (size_t i = 0; i < count; ++i) arguments.push_back(CutAtEscape(text.substr(i * size, size), size));
+    return arguments;
 }
 
 }  // namespace bench

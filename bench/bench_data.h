@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -24,5 +25,10 @@ std::string EncodeArgument(DataKind kind, size_t size);
 // escape's start and padded with plain bytes, so that it is valid for every peer; kAllEscaped is
 // "%XX" for random bytes, nothing else.
 std::string DecodeArgument(DataKind kind, size_t size);
+
+// count arguments of size bytes for a kind, each a different stretch of the kind's text: of
+// URLCharEncode, or, for decoding, of URLCharDecode, each cut to size as DecodeArgument cuts it.
+std::vector<std::string> EncodeArguments(DataKind kind, size_t size, size_t count);
+std::vector<std::string> DecodeArguments(DataKind kind, size_t size, size_t count);
 
 }  // namespace bench

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,12 @@
 namespace {
 
 constexpr size_t kArgumentSizes[] = {16, 256, 4096, 65536, 1048576};
+
+// Each case cycles through different arguments of its kind and size, 1 MB of them in all. The
+// branch predictor learns a repeated argument of up to 64 KB by heart, so a repeated argument
+// rewards a kernel choice that guesses well on it alone: one such choice took 0.92 times the
+// time on a repeated 64 KB argument and 1.36 times on arguments that changed.
+constexpr size_t kArgumentBytes = 1 << 20;
 
 typedef int32_t (*CompareCall)(const unsigned char* input, int32_t length);
 
@@ -107,11 +114,17 @@ bool TakeOptions(int* argc, char** argv, Options* options) {
     return true;
 }
 
-void RunCalls(benchmark::State& state, CompareCall call, const std::string& argument) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(argument.data());
-    const auto length = static_cast<int32_t>(argument.size());
-    for (auto _ : state) benchmark::DoNotOptimize(call(bytes, length));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * argument.size()));
+// Calls call on each argument in turn, as often as the benchmark library asks.
+void RunCalls(benchmark::State& state, CompareCall call,
+              const std::vector<std::string>* arguments) {
+    size_t next = 0;
+    for (auto _ : state) {
+        const std::string& argument = (*arguments)[next];
+        next = next + 1 < arguments->size() ? next + 1 : 0;
+        benchmark::DoNotOptimize(call(reinterpret_cast<const unsigned char*>(argument.data()),
+                                      static_cast<int32_t>(argument.size())));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * arguments->front().size()));
 }
 
 // Registers each case that options.cases finds, round after round, each build once a round;
@@ -127,8 +140,11 @@ int RegisterCases(const Options& options) {
                 const std::string name = std::string(decode ? "decode/" : "encode/") +
                                          bench::kDataKindNames[kind] + "/" + std::to_string(size);
                 if (!std::regex_search(name, options.cases)) continue;
-                const std::string argument =
-                    decode ? bench::DecodeArgument(data, size) : bench::EncodeArgument(data, size);
+                const size_t count = std::max<size_t>(1, kArgumentBytes / size);
+                // Kept for the whole run, which the benchmarks registered share.
+                const auto* arguments = new std::vector<std::string>(
+                    decode ? bench::DecodeArguments(data, size, count)
+                           : bench::EncodeArguments(data, size, count));
                 for (int round = 1; round <= options.rounds; ++round) {
                     // Each round starts with the next build, so that none always runs first.
                     for (size_t i = 0; i < builds.size(); ++i) {
@@ -136,7 +152,7 @@ int RegisterCases(const Options& options) {
                             builds[(i + static_cast<size_t>(round)) % builds.size()];
                         benchmark::RegisterBenchmark(
                             (name + "/" + build.name + "/" + std::to_string(round)).c_str(),
-                            RunCalls, decode ? build.decode : build.encode, argument);
+                            RunCalls, decode ? build.decode : build.encode, arguments);
                         ++registered;
                     }
                 }

@@ -72,10 +72,19 @@ constexpr unsigned char HexDigitToValue(int c) {
     return static_cast<unsigned char>(u < kFirstLetterDigit ? u & 0x0F : u - kLetterDigitOffset);
 }
 
+constexpr std::array<unsigned char, 256> BuildDigitValues() {
+    std::array<unsigned char, 256> values{};
+    for (int c = 0; c < 256; ++c) values[static_cast<size_t>(c)] = HexDigitToValue(c);
+    return values;
+}
+
+// Every byte's value as a hex digit. A lookup costs the byte step less than the rule's tests.
+inline constexpr std::array<unsigned char, 256> kDigitValues = BuildDigitValues();
+
 // The byte of an escape with these two digits: 16 times the first's value plus the second's,
 // modulo 256. A second value above 15 carries into the high four bits.
-constexpr unsigned char EscapeByte(int first, int second) {
-    return static_cast<unsigned char>((HexDigitToValue(first) << 4) + HexDigitToValue(second));
+constexpr unsigned char EscapeByte(unsigned char first, unsigned char second) {
+    return static_cast<unsigned char>((kDigitValues[first] << 4) + kDigitValues[second]);
 }
 
 // What one input byte becomes when encoded: its output bytes and their count. An entry is four

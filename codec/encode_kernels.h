@@ -92,11 +92,9 @@ inline Progress EncodeSparseBlock(const unsigned char* in, Block block, unsigned
     return {kBlockBytes, static_cast<int32_t>(out - start + (in + kBlockBytes - plain))};
 }
 
-// EncodeHexBlock takes a block that starts with kHexStretch escaped bytes or more, the block
-// that its caller loaded. It writes all 16 bytes as "%XX", 48 bytes, with SSE2 arithmetic, and
-// its last store writes 4 bytes past them. It consumes the stretch of escaped bytes at the
-// block's start: all 16 bytes, or fewer where a plain byte ends the stretch.
-constexpr int kHexStretch = 6;
+// EncodeHexBlock takes a block of escaped bytes alone, the block that its caller loaded. It
+// writes the 16 bytes as "%XX", 48 bytes, with SSE2 arithmetic, and its last store writes 4
+// bytes past them.
 constexpr KernelContract kEncodeHexKernel = {kBlockBytes, EncodedBlockBytes(kAllLanesBits), 4};
 static_assert(kEncodeHexKernel.most_output + kEncodeHexKernel.store_reach ==
                   kEscapeBytes * kPackedTriplesBytes + kBlockBytes,
@@ -109,7 +107,7 @@ static_assert(kEncodeHexKernel.most_output + kEncodeHexKernel.store_reach ==
 //   16-bit interleave  %  H0 L0 .  %  H1 L1 .  %  H2 L2 .  %  H3 L3 .   (and bytes 4-7, ...)
 //   PackTriples        %  H0 L0 %  H1 L1 %  H2 L2 %  H3 L3 .  .  .  .
 // Each packed quad goes 12 bytes after the one before, so the next one overwrites its zeros.
-inline Progress EncodeHexBlock(Block block, unsigned escaped, unsigned char* out) {
+inline Progress EncodeHexBlock(Block block, unsigned char* out) {
     const Block high = ValuesToHexDigits(_mm_and_si128(_mm_srli_epi16(block, 4), Splat(0x0F)));
     const Block low = ValuesToHexDigits(_mm_and_si128(block, Splat(0x0F)));
     const Block zero = _mm_setzero_si128();
@@ -123,11 +121,7 @@ inline Progress EncodeHexBlock(Block block, unsigned escaped, unsigned char* out
         StoreBlock(quads + kPackedTriplesBytes,
                    PackTriples(_mm_unpackhi_epi16(percent_high[half], low_zero[half])));
     }
-    // A block of escaped bytes alone takes the constant step, so that the next block's load
-    // need not wait for the count.
-    if (escaped == kAllLanesBits) return {kBlockBytes, kEncodeHexKernel.most_output};
-    const int32_t stretch = std::countr_zero(~escaped);
-    return {stretch, kEscapeBytes * stretch};
+    return {kBlockBytes, kEncodeHexKernel.most_output};
 }
 
 // The ways in which the encoder's block loop takes a block.
@@ -144,15 +138,18 @@ enum class EncodePath {
 // block and fits; EncodeTableBlock takes every block that fits.
 constexpr EncodePath EncodePathOf(unsigned escaped, int32_t input_left, int32_t room) {
     if (escaped == 0) return EncodePath::kPlain;
-    const int32_t output = EncodedBlockBytes(escaped);
-    if (escaped == kAllLanesBits || (CountBits16(escaped) > kSparseEscapes &&
-                                     std::countr_zero(~escaped) >= kHexStretch)) {
+    if (escaped == kAllLanesBits) {
         if (Fits(kEncodeHexKernel, input_left, room)) return EncodePath::kHex;
-    } else if (CountBits16(escaped) <= kSparseEscapes) {
-        if (Fits(kEncodeSparseKernel, input_left, room, output)) return EncodePath::kSparse;
+        return Fits(kEncodeTableKernel, input_left, room) ? EncodePath::kTable
+                                                          : EncodePath::kNone;
+    }
+    const int32_t output = EncodedBlockBytes(escaped);
+    if (CountBits16(escaped) <= kSparseEscapes &&
+        Fits(kEncodeSparseKernel, input_left, room, output)) {
+        return EncodePath::kSparse;
     }
     return Fits(kEncodeTableKernel, input_left, room, output) ? EncodePath::kTable
-                                                           : EncodePath::kNone;
+                                                              : EncodePath::kNone;
 }
 
 }  // namespace codec

@@ -39,7 +39,7 @@ Progress EncodeBlocks(const unsigned char* const input, int32_t input_left,
         } else if (path == EncodePath::kSparse) {
             step = codec::EncodeSparseBlock(in, block, escaped, out);
         } else if (path == EncodePath::kHex) {
-            step = codec::EncodeHexBlock(block, escaped, out);
+            step = codec::EncodeHexBlock(block, out);
         } else {
             step = codec::EncodeTableBlock(in, out);
         }

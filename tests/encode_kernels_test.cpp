@@ -86,34 +86,11 @@ TEST(EncodeKernels, EncodeHexBlockWritesEveryByteValueInEveryLaneAsItsEscape) {
         // The block loop loads the block that the kernel takes.
         const KernelResult result = RunAtContract(
             kHex, bytes, 0, kHex.most_output, [](const unsigned char* in, unsigned char* out) {
-                return codec::EncodeHexBlock(codec::LoadBlock(in), codec::kAllLanesBits, out);
+                return codec::EncodeHexBlock(codec::LoadBlock(in), out);
             });
         ASSERT_EQ(result.progress.consumed, kBlockBytes);
         ASSERT_EQ(result.progress.appended, static_cast<int32_t>(expected.size()));
         ASSERT_EQ(result.output, expected) << "from byte " << first;
-    }
-}
-
-TEST(EncodeKernels, EncodeHexBlockConsumesTheStretchOfEscapedBytesOfEveryLength) {
-    std::mt19937 random(19);
-    for (int stretch = 0; stretch <= kBlockBytes; ++stretch) {
-        for (int block = 0; block < 100; ++block) {
-            // stretch escaped bytes, an unreserved one, then any bytes.
-            std::string bytes = Draw(kEscaped, static_cast<size_t>(stretch), &random);
-            if (stretch < kBlockBytes) bytes += Draw(model::kUnreserved, 1, &random);
-            bytes += Draw(model::kEveryByteValue, kBlockBytes - bytes.size(), &random);
-            const KernelResult result =
-                RunAtContract(kHex, bytes, 0, kHex.most_output,
-                              [](const unsigned char* in, unsigned char* out) {
-                                  const Block loaded = codec::LoadBlock(in);
-                                  return codec::EncodeHexBlock(loaded, codec::EscapedByteBits(loaded),
-                                                               out);
-                              });
-            const ModelResult model_result = EncodedThrough(bytes, static_cast<size_t>(stretch));
-            ASSERT_EQ(result.progress.consumed, model_result.consumed) << stretch;
-            ASSERT_EQ(result.progress.appended, static_cast<int32_t>(model_result.output.size())) << stretch;
-            ASSERT_EQ(result.output.substr(0, model_result.output.size()), model_result.output) << stretch;
-        }
     }
 }
 
@@ -154,26 +131,16 @@ TEST(EncodeKernels, EncodeSparseBlockMatchesTheModelForEveryMaskItTakes) {
     }
 }
 
-// The length of the stretch of escaped bytes at the start of a block with this mask.
-int StretchOf(unsigned escaped) {
-    int stretch = 0;
-    while (stretch < kBlockBytes && (escaped >> stretch & 1u) != 0) ++stretch;
-    return stretch;
-}
-
 // The path that a block should take, in numbers: the sparse kernel for one to six escaped
 // bytes where it reads 32 input bytes and the room holds the output and 11 bytes more; the hex
-// kernel for a stretch of six or more where the room holds 48 bytes; the table kernel where
-// the room holds the output; else none.
+// kernel for 16 escaped bytes where the room holds 48 bytes; the table kernel where the room
+// holds the output; else none.
 codec::EncodePath ExpectedPathOf(unsigned mask, int32_t input_left, int32_t room) {
     if (mask == 0) return codec::EncodePath::kPlain;
     const int escaped = std::popcount(mask);
     const int32_t output = kBlockBytes + 2 * escaped;
-    if (escaped <= 6) {
-        if (input_left >= 32 && room >= output + 11) return codec::EncodePath::kSparse;
-    } else if (StretchOf(mask) >= 6 && room >= 48) {
-        return codec::EncodePath::kHex;
-    }
+    if (escaped <= 6 && input_left >= 32 && room >= output + 11) return codec::EncodePath::kSparse;
+    if (escaped == 16 && room >= 48) return codec::EncodePath::kHex;
     return room >= output ? codec::EncodePath::kTable : codec::EncodePath::kNone;
 }
 
