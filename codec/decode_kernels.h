@@ -299,7 +299,6 @@ inline Progress DecodeChainBlock(const unsigned char* in, Block block, unsigned 
 
 // The ways in which the decoder's block loop takes a block.
 enum class DecodePath {
-    kPlain,     // no percent sign and no carried digit: one store
     kCompact,   // DecodeCompactBlock
     kBytewise,  // DecodeBytewiseBlock
     kChain,     // DecodeChainBlock
@@ -307,22 +306,20 @@ enum class DecodePath {
 
 // The path for a block with percent signs at the bits of percent, after the digits that carry
 // marks, in a block loop that holds 18 input bytes and 16 bytes of room. chain_fits(first)
-// tells whether the chain's first pass fits from lane first, and next_percent() gives the
-// percent signs of the next block. DecodePathOf calls next_percent() only where the chain
-// fits, so that the load stays within the input. Both are called only for a chain, so that the
-// block loop works out the input and the room only there.
+// tells whether the chain's first pass fits from lane first. next_percent() gives the percent
+// signs of the next block wherever the chain fits, and of any block within the input elsewhere.
+// DecodePathOf asks both for every block and makes its choice with one branch: on text that
+// changes, a branch for each test mispredicts, and decoding binary data took 1.4 times as long.
 static_assert(kDecodeChainKernel.input_read >= 2 * kBlockBytes,
               "the next block lies within the chain's input");
 template <typename ChainFits, typename NextPercent>
 constexpr DecodePath DecodePathOf(unsigned percent, unsigned carry, ChainFits chain_fits,
                                   NextPercent next_percent) {
-    if ((percent | carry) == 0) return DecodePath::kPlain;
-    if (carry == 0) {
-        const ChainGate& gate = ChainGateOf(percent);
-        if ((percent & gate.here) == gate.here && chain_fits(std::countr_zero(percent)) &&
-            (next_percent() & gate.next) == gate.next) {
-            return DecodePath::kChain;
-        }
+    const auto first = static_cast<int32_t>(std::countr_zero(percent | 1u << kChainStarts));
+    const ChainGate& gate = kChainGates[static_cast<size_t>(first)];
+    if ((carry == 0) & ((percent & gate.here) == gate.here) & chain_fits(first) &
+        ((next_percent() & gate.next) == gate.next)) {
+        return DecodePath::kChain;
     }
     return HasNoPercentSignAmongDigits(percent & ~carry) ? DecodePath::kCompact
                                                          : DecodePath::kBytewise;

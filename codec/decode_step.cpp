@@ -65,11 +65,12 @@ Progress DecodeBlocks(const unsigned char* const input, int32_t input_left,
             [&](int32_t first) {
                 return Fits(codec::kDecodeChainKernel, input_here() - first, room_here() - first);
             },
-            [in] { return codec::PercentSignBits(codec::LoadBlock(in + kBlockBytes)); });
+            [in, input_end] {
+                return codec::PercentSignBits(
+                    codec::LoadBlock(input_end - in >= 2 * kBlockBytes ? in + kBlockBytes : in));
+            });
         Progress step = {kBlockBytes, kBlockBytes};
-        if (path == DecodePath::kPlain) {
-            codec::StoreBlock(out, block);
-        } else if (path == DecodePath::kCompact) {
+        if (path == DecodePath::kCompact) {
             step = codec::DecodeCompactBlock(block, percent_lanes, percent,
                                              codec::EscapeBytesAt(in), &carry, out);
         } else if (path == DecodePath::kChain) {

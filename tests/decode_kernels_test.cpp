@@ -359,7 +359,6 @@ codec::DecodePath PathOf(uint32_t both, unsigned carry) {
 // else the scalar twin.
 codec::DecodePath ExpectedPathOf(uint32_t both, unsigned carry) {
     const unsigned percent = both & codec::kAllLanesBits;
-    if ((percent | carry) == 0) return codec::DecodePath::kPlain;
     const int first = std::countr_zero(percent);
     bool chain = carry == 0 && first < 3;
     for (int k = 0; k < 10 && chain; ++k) chain = (both >> (first + 3 * k) & 1u) != 0;
@@ -399,27 +398,25 @@ TEST(DecodeKernels, DecodePathOfTakesChainsOfTenEscapesFromTheFirstThreeLanesAnd
     }
 }
 
-TEST(DecodeKernels, DecodePathOfLoadsTheNextBlockOnlyWhereTheChainFits) {
+TEST(DecodeKernels, DecodePathOfTakesNoChainThatDoesNotFitWhateverTheNextBlockHolds) {
     for (int first = 0; first < codec::kChainStarts; ++first) {
         const uint32_t both = ChainFrom(first, 10);
         for (const bool fits : {true, false}) {
-            int asked_from = -1;
-            int loads = 0;
-            const codec::DecodePath path = codec::DecodePathOf(
-                both & codec::kAllLanesBits, 0,
-                [fits, &asked_from](int32_t lane) {
-                    asked_from = lane;
-                    return fits;
-                },
-                [both, &loads] {
-                    ++loads;
-                    return both >> kBlockBytes;
-                });
-            const std::string label =
-                "a chain from lane " + std::to_string(first) + (fits ? " that fits" : "");
-            EXPECT_EQ(asked_from, first) << label;
-            EXPECT_EQ(path == codec::DecodePath::kChain, fits) << label;
-            EXPECT_EQ(loads, fits ? 1 : 0) << label;
+            for (const unsigned next : {both >> kBlockBytes, 0xFFFFu, 0u}) {
+                int asked_from = -1;
+                const codec::DecodePath path = codec::DecodePathOf(
+                    both & codec::kAllLanesBits, 0,
+                    [fits, &asked_from](int32_t lane) {
+                        asked_from = lane;
+                        return fits;
+                    },
+                    [next] { return next; });
+                const std::string label = "a chain from lane " + std::to_string(first) +
+                                          (fits ? " that fits" : "") + ", next block " +
+                                          std::to_string(next);
+                EXPECT_EQ(asked_from, first) << label;
+                EXPECT_EQ(path == codec::DecodePath::kChain, fits && next != 0) << label;
+            }
         }
     }
 }
