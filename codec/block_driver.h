@@ -86,7 +86,8 @@ typedef Progress (*BlockLoop)(const unsigned char* in, int32_t input_left, unsig
 // not plain still lies within limit, and the block loop writes over its bytes next. It pays
 // because it has one index and no other work: MEASURE.
 template <BlockBits block_bits>
-int32_t CopyPlainStretch(const unsigned char* in, unsigned char* out, int32_t limit) {
+[[gnu::always_inline]] inline int32_t CopyPlainStretch(const unsigned char* in, unsigned char* out,
+                                                       int32_t limit) {
     int32_t copied = 0;
     for (; copied + 2 * kBlockBytes <= limit; copied += 2 * kBlockBytes) {
         const Block first = LoadBlock(in + copied);
