@@ -5,12 +5,13 @@
 
 namespace {
 
-// Called at each use, so that whatever the process binds malloc, realloc and free to is honoured.
+// They call malloc, realloc and free at each use, so that the frame uses whatever the process
+// binds those names to.
 void* StandardAllocate(size_t size) { return std::malloc(size); }
-void* StandardResize(void* block, size_t size) { return std::realloc(block, size); }
-void StandardRelease(void* block) { std::free(block); }
+void* StandardResize(void* memory, size_t size) { return std::realloc(memory, size); }
+void StandardRelease(void* memory) { std::free(memory); }
 
-// Resizes the block to exactly the output length; an empty output keeps its block.
+// Resizes the buffer to exactly the output's length. An empty output keeps its buffer.
 void TrimWorkBuffer(WorkBuffer* buffer) {
     if (buffer->length <= 0) return;
     void* trimmed = codec_heap.resize(buffer->block, static_cast<size_t>(buffer->length));

@@ -1,10 +1,10 @@
-// The SSE2 primitives that both methods' kernels share: 16-byte blocks, their lane masks and bit
-// masks, and the packing of three-byte groups. The codec's only x86-specific code is this file,
-// block_driver.h and the two kernel headers.
+// The SSE2 primitives that both methods' kernels share: 16-byte blocks, their lanes and masks,
+// and the packing of three-byte groups. The codec's x86 code is this file, block_driver.h and
+// the two kernel headers.
 //
-// Naming: a function that gives a Block whose lanes are all ones or all zeros ends in "Lanes"; one
-// that gives a mask of 16 bits, bit i for byte i, ends in "Bits"; LaneBits turns the one into the
-// other.
+// Names: a function that gives a Block of lanes that are all ones or all zeros ends in "Lanes".
+// A function that gives a mask of 16 bits, bit i for byte i, ends in "Bits". LaneBits turns
+// lanes into a mask.
 #pragma once
 
 #include <emmintrin.h>
@@ -23,7 +23,7 @@ constexpr unsigned kAllLanesBits = 0xFFFFu;
 // kBlockBytes bytes held in one SSE2 register; lane i holds byte i.
 using Block = __m128i;
 
-// Loads and stores of a block at any address, aligned or not.
+// Loads and stores a block at any address, aligned or not.
 inline Block LoadBlock(const unsigned char* in) {
     return _mm_loadu_si128(reinterpret_cast<const Block*>(in));
 }
@@ -32,11 +32,11 @@ inline void StoreBlock(unsigned char* out, Block block) {
     _mm_storeu_si128(reinterpret_cast<Block*>(out), block);
 }
 
-// Stores first at out + at and second just past it, in that order. On some processors a long copy
-// whose stores go out of address order takes up to 45 % longer, and the compiler may swap two
-// stores that cannot overlap. So the two stores are written out here, one instruction after the
-// other, where the compiler cannot move them. out and at stay apart, so that a loop over at needs
-// one count for its loads and stores.
+// Stores first at out + at and second right after it, in that order. On some processors a long
+// copy whose stores go out of address order takes up to 45 % longer, and the compiler may swap
+// two stores that cannot overlap. So this function writes the two store instructions itself,
+// where the compiler cannot move them. It takes out and at apart, so that a loop over at needs
+// one index for its loads and stores.
 // NOLINTNEXTLINE(readability-non-const-parameter): the statement stores through out.
 inline void StoreBlocksInOrder(unsigned char* out, ptrdiff_t at, Block first, Block second) {
     asm("movups %2, (%4,%5)\n\tmovups %3, 16(%4,%5)"
@@ -61,19 +61,20 @@ inline unsigned LaneBits(Block lanes) { return static_cast<unsigned>(_mm_movemas
 // The lanes equal to byte.
 inline Block EqualLanes(Block bytes, int byte) { return _mm_cmpeq_epi8(bytes, Splat(byte)); }
 
-// The lanes from low to high. Adding moves low to -128, so that one signed comparison tests both
-// ends.
+// The lanes whose byte lies from low to high. The addition moves low to -128, so that one signed
+// comparison tests both ends.
 inline Block InRangeLanes(Block bytes, int low, int high) {
     return _mm_cmplt_epi8(_mm_add_epi8(bytes, Splat(0x80 - low)), Splat(0x80 + high - low + 1));
 }
 
-// Each lane's byte from when_set where lanes is all ones, else from when_clear.
+// Each lane's byte from when_set where lanes is all ones, and from when_clear elsewhere.
 inline Block Blend(Block lanes, Block when_set, Block when_clear) {
     return _mm_or_si128(_mm_and_si128(lanes, when_set), _mm_andnot_si128(lanes, when_clear));
 }
 
-// The lanes of three-byte groups in each 64-bit half: its bytes 0-2, and its bytes 3-5, where a
-// second group goes when packed after the first. And bytes 0-5 of the low half alone.
+// Lanes for packing three-byte groups. FirstTripleLanes: bytes 0-2 of each 64-bit half.
+// PackedSecondTripleLanes: bytes 3-5 of each half, where a second group goes. LowSixByteLanes:
+// bytes 0-5 of the low half alone.
 inline Block FirstTripleLanes() { return Splat64(0x0000000000FFFFFFull); }
 inline Block PackedSecondTripleLanes() { return Splat64(0x0000FFFFFF000000ull); }
 inline Block LowSixByteLanes() { return _mm_set_epi64x(0, 0x0000FFFFFFFFFFFFll); }
@@ -82,7 +83,7 @@ inline Block LowSixByteLanes() { return _mm_set_epi64x(0, 0x0000FFFFFFFFFFFFll);
 constexpr int32_t kPackedTriplesBytes = 12;
 
 // Packs the three-byte group at the start of each 32-bit lane into bytes 0-11, with zeros after
-// them: a shuffle, in shifts and masks, since SSE2 has no byte shuffle.
+// them. SSE2 has no byte shuffle, so shifts and masks do its work:
 //   lanes                a0 b0 c0 x0 a1 b1 c1 x1 | a2 b2 c2 x2 a3 b3 c3 x3
 //   first groups         a0 b0 c0 .  .  .  .  .  | a2 b2 c2 .  .  .  .  .
 //   64-bit >> 8, masked  .  .  .  a1 b1 c1 .  .  | .  .  .  a3 b3 c3 .  .
@@ -108,8 +109,8 @@ constexpr std::array<unsigned char, 256> BuildBitCounts() {
 // The count of set bits of every byte value.
 inline constexpr std::array<unsigned char, 256> kBitCounts = BuildBitCounts();
 
-// The count of set bits of a mask of up to 16 bits, from two table entries: the library call that
-// __builtin_popcount becomes on processors without a popcount instruction costs more.
+// The count of set bits of a mask of up to 16 bits, from two table entries. Without a popcount
+// instruction, __builtin_popcount becomes a library call, which costs more.
 constexpr int32_t CountBits16(unsigned bits) {
     return kBitCounts[bits & 0xFFu] + kBitCounts[bits >> 8];
 }

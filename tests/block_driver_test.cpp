@@ -116,4 +116,22 @@ TEST(BlockDriver, FitsTakesAKernelAtExactlyItsInputAndItsRoomAndNoLess) {
     }
 }
 
+TEST(BlockDriver, BlocksThatFitCountsTheBlocksThatFitOneAfterAnother) {
+    for (const auto& c : kContractsOfEveryReach) {
+        const codec::KernelContract& k = c.contract;
+        for (int32_t input_left = 0; input_left <= 200; ++input_left) {
+            for (int32_t room = 0; room <= 200; ++room) {
+                int32_t fitting = 0;
+                while (codec::Fits(k, input_left - kBlockBytes * fitting,
+                                   room - k.most_output * fitting)) {
+                    ++fitting;
+                }
+                ASSERT_EQ(codec::BlocksThatFit(k, input_left, room), fitting)
+                    << "input " << input_left << ", room " << room << ", most output "
+                    << k.most_output;
+            }
+        }
+    }
+}
+
 }  // namespace
