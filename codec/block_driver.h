@@ -29,12 +29,6 @@ struct KernelContract {
     int32_t store_reach;
 };
 
-// Tells the compiler that holds is true, so that it can drop a test. The callers keep it. The
-// builds with UndefinedBehaviorSanitizer check it and stop where it is false.
-inline void Assume(bool holds) {
-    if (!holds) __builtin_unreachable();
-}
-
 // How many bytes the output may still grow before the frame's growth test fires. The frame
 // calls a step only while this is above 0.
 inline int32_t RoomBeforeGrowth(const WorkBuffer* output) {

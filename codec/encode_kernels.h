@@ -66,29 +66,26 @@ inline Progress EncodeTableBlock(const unsigned char* in, unsigned char* out) {
     return {kBlockBytes, static_cast<int32_t>(out - start)};
 }
 
-// EncodeSparseBlock takes a block with 1 to kSparseEscapes escaped bytes, at the bits of
-// escaped. It writes each escaped byte's "%XX", and it moves the plain bytes after it with one
-// block store, loaded from where they start. So it reads up to a block past its block, and its
-// stores may write a block past the block's exact output, which Fits is given.
+// EncodeSparseBlock takes a block with at most kSparseEscapes escaped bytes, at the bits of
+// escaped, plain blocks among them. It stores the block, and then it writes each escaped
+// byte's "%XX" and moves the plain bytes after it with one block store, loaded from where they
+// start. So it reads up to a block past its block, and its stores may write a block past the
+// block's exact output, which Fits is given.
 constexpr int kSparseEscapes = 6;
 constexpr KernelContract kEncodeSparseKernel = {
     2 * kBlockBytes, EncodedBlockBytes((1u << kSparseEscapes) - 1), kBlockBytes};
 
 inline Progress EncodeSparseBlock(const unsigned char* in, Block block, unsigned escaped,
                                   unsigned char* out) {
-    Assume(escaped != 0);
     unsigned char* const start = out;
     StoreBlock(out, block);
     const unsigned char* plain = in;  // the first input byte not yet encoded
-    for (;;) {
+    for (; escaped != 0; escaped &= escaped - 1) {
         const unsigned char* const at = in + std::countr_zero(escaped);
         out = PutEscapedByte(out + (at - plain), *at);
         plain = at + 1;
-        escaped &= escaped - 1;
-        if (escaped == 0) break;
         CopyBlock(out, plain);
     }
-    CopyBlock(out, plain);
     return {kBlockBytes, static_cast<int32_t>(out - start + (in + kBlockBytes - plain))};
 }
 
@@ -126,7 +123,6 @@ inline Progress EncodeHexBlock(Block block, unsigned char* out) {
 
 // The ways in which the encoder's block loop takes a block.
 enum class EncodePath {
-    kPlain,   // no escaped byte: one store
     kSparse,  // EncodeSparseBlock
     kHex,     // EncodeHexBlock
     kTable,   // EncodeTableBlock
@@ -137,7 +133,6 @@ enum class EncodePath {
 // are left (16 or more) and room bytes of room. It chooses the fastest kernel that takes the
 // block and fits; EncodeTableBlock takes every block that fits.
 constexpr EncodePath EncodePathOf(unsigned escaped, int32_t input_left, int32_t room) {
-    if (escaped == 0) return EncodePath::kPlain;
     if (escaped == kAllLanesBits) {
         if (Fits(kEncodeHexKernel, input_left, room)) return EncodePath::kHex;
         return Fits(kEncodeTableKernel, input_left, room) ? EncodePath::kTable

@@ -19,27 +19,25 @@ bool EncodeOneStep(const unsigned char* input, int32_t /*input_length*/, int32_t
     return true;
 }
 
-// The encoder's block loop. It takes each block by the path that EncodePathOf chooses, while 16
-// input bytes and 16 bytes of room are left, and it ends where no kernel fits the block.
+// The encoder's block loop. It takes each block by the path that EncodePathOf chooses, while a
+// block is left, and it ends where no kernel fits the block.
 Progress EncodeBlocks(const unsigned char* const input, int32_t input_left,
                       unsigned char* const output, int32_t room) {
     const unsigned char* in = input;
     const unsigned char* const input_end = input + input_left;
     unsigned char* out = output;
     unsigned char* const room_end = output + room;
-    while (input_end - in >= kBlockBytes && room_end - out >= kBlockBytes) {
+    while (input_end - in >= kBlockBytes) {
         const codec::Block block = codec::LoadBlock(in);
         const unsigned escaped = codec::EscapedByteBits(block);
         const EncodePath path = codec::EncodePathOf(
             escaped, static_cast<int32_t>(input_end - in), static_cast<int32_t>(room_end - out));
         if (path == EncodePath::kNone) break;
-        Progress step = {kBlockBytes, kBlockBytes};
-        if (path == EncodePath::kPlain) {
-            codec::StoreBlock(out, block);
+        Progress step = {};
+        if (path == EncodePath::kHex) {
+            step = codec::EncodeHexBlock(block, out);
         } else if (path == EncodePath::kSparse) {
             step = codec::EncodeSparseBlock(in, block, escaped, out);
-        } else if (path == EncodePath::kHex) {
-            step = codec::EncodeHexBlock(block, out);
         } else {
             step = codec::EncodeTableBlock(in, out);
         }

@@ -112,7 +112,7 @@ TEST(EncodeKernels, EncodeSparseBlockMatchesTheModelForEveryMaskItTakes) {
     std::mt19937 random(17);
     const codec::KernelContract& sparse = codec::kEncodeSparseKernel;
     // Every mask that EncodePathOf sends to the kernel where the room holds it.
-    for (unsigned mask = 1; mask <= codec::kAllLanesBits; ++mask) {
+    for (unsigned mask = 0; mask <= codec::kAllLanesBits; ++mask) {
         if (codec::EncodePathOf(mask, sparse.input_read, 1000) != codec::EncodePath::kSparse) {
             continue;
         }
@@ -131,12 +131,11 @@ TEST(EncodeKernels, EncodeSparseBlockMatchesTheModelForEveryMaskItTakes) {
     }
 }
 
-// The path that a block should take, in numbers: the sparse kernel for one to six escaped
+// The path that a block should take, in numbers: the sparse kernel for up to six escaped
 // bytes where it reads 32 input bytes and the room holds the output and 11 bytes more; the hex
 // kernel for 16 escaped bytes where the room holds 48 bytes; the table kernel where the room
 // holds the output; else none.
 codec::EncodePath ExpectedPathOf(unsigned mask, int32_t input_left, int32_t room) {
-    if (mask == 0) return codec::EncodePath::kPlain;
     const int escaped = std::popcount(mask);
     const int32_t output = kBlockBytes + 2 * escaped;
     if (escaped <= 6 && input_left >= 32 && room >= output + 11) return codec::EncodePath::kSparse;
