@@ -93,7 +93,9 @@ std::vector<std::string> EncodeArguments(DataKind kind, size_t size, size_t coun
 std::vector<std::string> DecodeArguments(DataKind kind, size_t size, size_t count) {
     const std::string text = EncodedText(kind, size * count);
     std::vector<std::string> arguments;
-    for (size_t i = 0; i < count; ++i) arguments.push_back(CutAtEscape(text.substr(i * size, size), size));
+    for (size_t i = 0; i < count; ++i) {
+        arguments.push_back(CutAtEscape(text.substr(i * size, size), size));
+    }
     return arguments;
 }
 

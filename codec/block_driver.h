@@ -76,9 +76,11 @@ typedef Progress (*BlockLoop)(const unsigned char* in, int32_t input_left, unsig
 
 // Copies whole plain blocks (block_bits 0) from in to out while limit bytes hold them, and
 // returns how many bytes it copied. It stops at the first block that is not plain.
-// Copies two blocks a pass and stores each before it tests it. That is safe: a block that is
-// not plain still lies within limit, and the block loop writes over its bytes next. It pays
-// because it has one index and no other work: MEASURE.
+// It copies two blocks a pass and stores each before it tests it. That is safe: a block that is
+// not plain still lies within limit, and the block loop writes over its bytes next.
+// It pays because it has one index and no other work: without it, the block loops took 1.05 to
+// 1.16 times as long to encode plain text, and 2 to 6.6 times as long to decode it. It is
+// inlined, since as a call of its own it cost encoding binary data natively about 5 %.
 template <BlockBits block_bits>
 [[gnu::always_inline]] inline int32_t CopyPlainStretch(const unsigned char* in, unsigned char* out,
                                                        int32_t limit) {
@@ -102,14 +104,15 @@ template <BlockBits block_bits>
 }
 
 // A run step: the work of as many byte steps as the frame would run before its next growth.
-// It returns false where a byte step ended the frame's loop. Each pass of its loop runs, in
-// turn:
-// - CopyPlainStretch, a loop of plain blocks;
-// - block_loop, the method's loop of blocks, which calls one kernel for each block. Some kernels
-//   loop over the bytes or the escapes of their block;
-// - byte_step, up to a block's worth, where no block fits: near the growth, at the end of the
-//   input, or where no kernel fits the block.
-// So a byte passes through three loops at most: this one, one of the three, and a kernel's own.
+// It returns false where a byte step ended the frame's loop. The map of its loops:
+// 1. This loop's passes. Each runs the three parts below, and the loop ends when the room before
+//    the growth or the input runs out, or a byte step ends the frame's loop.
+// 2. In each pass, in turn:
+//    - CopyPlainStretch, a loop of plain blocks, which pays for plain text;
+//    - block_loop, the method's one loop of blocks, which calls a kernel for each block;
+//    - byte_step, up to a block's worth, where no block fits: near the growth, at the end of
+//      the input, or where no kernel fits the block.
+// 3. A kernel's own loop, over the bytes or escapes of its block, or the passes of a chain.
 // The counts live in locals, which the output's stores cannot change.
 template <MethodStep byte_step, BlockBits block_bits, BlockLoop block_loop>
 bool RunStepsUntilGrowth(const unsigned char* input, int32_t input_length, int32_t* position,

@@ -138,11 +138,11 @@ constexpr KernelContract kDecodeBlockKernel = {kBlockBytes + 2, kBlockBytes, 0};
 // *carry to the digits of their block's last escape that lie in the next block.
 
 // DecodeCompactBlock takes a block in which each percent sign outside the carried digits starts
-// an escape of its own (HasNoPercentSignAmongDigits). It puts each escape's byte in its percent
-// sign's lane, and it moves each kept byte down past the digits before it in its half
-// (kHalfMoves). Each half goes out with one 8-byte store, the high half where the low half's
-// output ends. Its caller loads the block, its percent signs as lanes and as bits, and its
-// escape bytes (EscapeBytesAt), so that no load waits for the kernel before.
+// an escape of its own (HasNoPercentSignAmongDigits), plain blocks among them. It puts each
+// escape's byte in its percent sign's lane, and it moves each kept byte down past the digits
+// before it in its half (kHalfMoves). Each half goes out with one 8-byte store, the high half
+// where the low half's output ends. Its caller loads the block, its percent signs as lanes and
+// as bits, and its escape bytes (EscapeBytesAt), so that no load waits for the kernel before.
 inline Progress DecodeCompactBlock(Block block, Block percent_lanes, unsigned percent,
                                    Block escapes, unsigned* carry, unsigned char* out) {
     const unsigned digits = EscapeDigitBits(percent & ~*carry) | *carry;
@@ -165,10 +165,10 @@ inline Progress DecodeCompactBlock(Block block, Block percent_lanes, unsigned pe
     return {kBlockBytes, low + high};
 }
 
-// DecodeBytewiseBlock takes any block: it decodes the block's tokens one at a time. It takes
-// the blocks with a percent sign among an escape's digits, which text hardly ever holds.
-inline Progress DecodeBytewiseBlock(const unsigned char* in, unsigned* carry,
-                                    unsigned char* out) {
+// DecodeBytewiseBlock, the compact kernel's scalar twin, takes any block: it decodes the
+// block's tokens one at a time. The block loop gives it the blocks with a percent sign among an
+// escape's digits, which text hardly ever holds.
+inline Progress DecodeBytewiseBlock(const unsigned char* in, unsigned* carry, unsigned char* out) {
     const unsigned char* at = in + CarriedDigits(*carry);
     const unsigned char* const end = in + kBlockBytes;
     unsigned char* const start = out;
@@ -297,7 +297,9 @@ inline Progress DecodeChainBlock(const unsigned char* in, Block block, unsigned 
     return done;
 }
 
-// The ways in which the decoder's block loop takes a block.
+// The ways in which the decoder's block loop takes a block. Plain blocks take the compact path:
+// a path of their own would cost a branch on the text, which mispredicts where the text changes,
+// and decoding URL-like text took 1.03 to 1.15 times as long with it.
 enum class DecodePath {
     kCompact,   // DecodeCompactBlock
     kBytewise,  // DecodeBytewiseBlock
@@ -308,8 +310,9 @@ enum class DecodePath {
 // marks, in a block loop that holds 18 input bytes and 16 bytes of room. chain_fits(first)
 // tells whether the chain's first pass fits from lane first. next_percent() gives the percent
 // signs of the next block wherever the chain fits, and of any block within the input elsewhere.
-// DecodePathOf asks both for every block and makes its choice with one branch: on text that
-// changes, a branch for each test mispredicts, and decoding binary data took 1.4 times as long.
+// DecodePathOf asks both for every block and makes its choice with one branch. A branch for
+// each test mispredicts on text that changes: decoding binary data took 1.3 to 1.5 times as
+// long that way.
 static_assert(kDecodeChainKernel.input_read >= 2 * kBlockBytes,
               "the next block lies within the chain's input");
 template <typename ChainFits, typename NextPercent>
@@ -317,10 +320,10 @@ constexpr DecodePath DecodePathOf(unsigned percent, unsigned carry, ChainFits ch
                                   NextPercent next_percent) {
     const auto first = static_cast<int32_t>(std::countr_zero(percent | 1u << kChainStarts));
     const ChainGate& gate = kChainGates[static_cast<size_t>(first)];
-    if ((carry == 0) & ((percent & gate.here) == gate.here) & chain_fits(first) &
-        ((next_percent() & gate.next) == gate.next)) {
-        return DecodePath::kChain;
-    }
+    // What the chain lacks: percent signs of its gate, here or in the next block, no carry, room.
+    const unsigned lacks = (gate.here & ~percent) | (gate.next & ~next_percent()) | carry |
+                           static_cast<unsigned>(!chain_fits(first));
+    if (lacks == 0) return DecodePath::kChain;
     return HasNoPercentSignAmongDigits(percent & ~carry) ? DecodePath::kCompact
                                                          : DecodePath::kBytewise;
 }

@@ -1,5 +1,7 @@
 // URLCharDecode's steps: the byte step, which turns each escape into its byte and validates
 // nothing, and the run step, which decodes whole blocks where the room allows.
+#include <cstddef>
+
 #include "block_driver.h"
 #include "decode_kernels.h"
 #include "url_codec.h"
@@ -50,9 +52,10 @@ Progress DecodeBlocks(const unsigned char* const input, int32_t input_left,
     const unsigned char* fits_end = in;
     for (;;) {
         if (in == fits_end) {
-            fits_end += kBlockBytes * codec::BlocksThatFit(codec::kDecodeBlockKernel,
-                                                           static_cast<int32_t>(input_end - in),
-                                                           static_cast<int32_t>(room_end - out));
+            fits_end +=
+                ptrdiff_t{kBlockBytes} * codec::BlocksThatFit(codec::kDecodeBlockKernel,
+                                                              static_cast<int32_t>(input_end - in),
+                                                              static_cast<int32_t>(room_end - out));
             if (in == fits_end) break;
         }
         const codec::Block block = codec::LoadBlock(in);
@@ -65,11 +68,13 @@ Progress DecodeBlocks(const unsigned char* const input, int32_t input_left,
             [&](int32_t first) {
                 return Fits(codec::kDecodeChainKernel, input_here() - first, room_here() - first);
             },
+            // The next block, or this one where the next lies past the input. The chain does not
+            // fit there, so its bits do not count.
             [in, input_end] {
-                return codec::PercentSignBits(
-                    codec::LoadBlock(input_end - in >= 2 * kBlockBytes ? in + kBlockBytes : in));
+                return codec::PercentSignBits(codec::LoadBlock(
+                    input_end - in >= ptrdiff_t{2} * kBlockBytes ? in + kBlockBytes : in));
             });
-        Progress step = {kBlockBytes, kBlockBytes};
+        Progress step = {};
         if (path == DecodePath::kCompact) {
             step = codec::DecodeCompactBlock(block, percent_lanes, percent,
                                              codec::EscapeBytesAt(in), &carry, out);

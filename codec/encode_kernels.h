@@ -15,11 +15,13 @@ namespace codec {
 
 // The lanes of block that hold an unreserved byte, tested by the parts in byte_rules.h.
 inline Block UnreservedLanes(Block block) {
-    Block lanes = _mm_or_si128(
-        InRangeLanes(_mm_or_si128(block, Splat(kLetterCaseBit)), 'a', 'z'),
-        _mm_andnot_si128(EqualLanes(block, kReservedAmongMarks),
-                         InRangeLanes(block, kFirstMarkOrDigit, kLastMarkOrDigit)));
-    for (const unsigned char mark : kLoneMarks) lanes = _mm_or_si128(lanes, EqualLanes(block, mark));
+    Block lanes =
+        _mm_or_si128(InRangeLanes(_mm_or_si128(block, Splat(kLetterCaseBit)), 'a', 'z'),
+                     _mm_andnot_si128(EqualLanes(block, kReservedAmongMarks),
+                                      InRangeLanes(block, kFirstMarkOrDigit, kLastMarkOrDigit)));
+    for (const unsigned char mark : kLoneMarks) {
+        lanes = _mm_or_si128(lanes, EqualLanes(block, mark));
+    }
     return lanes;
 }
 
@@ -131,12 +133,13 @@ enum class EncodePath {
 
 // The path for a block with escaped bytes at the bits of escaped, where input_left input bytes
 // are left (16 or more) and room bytes of room. It chooses the fastest kernel that takes the
-// block and fits; EncodeTableBlock takes every block that fits.
+// block and fits; the table kernel takes every block whose output fits. Each test is a branch
+// on the text, which mispredicts where the text changes. So plain blocks go to the sparse
+// kernel with no test of their own, and the hex kernel takes only blocks of escaped bytes alone.
 constexpr EncodePath EncodePathOf(unsigned escaped, int32_t input_left, int32_t room) {
     if (escaped == kAllLanesBits) {
         if (Fits(kEncodeHexKernel, input_left, room)) return EncodePath::kHex;
-        return Fits(kEncodeTableKernel, input_left, room) ? EncodePath::kTable
-                                                          : EncodePath::kNone;
+        return Fits(kEncodeTableKernel, input_left, room) ? EncodePath::kTable : EncodePath::kNone;
     }
     const int32_t output = EncodedBlockBytes(escaped);
     if (CountBits16(escaped) <= kSparseEscapes &&

@@ -30,8 +30,8 @@ Progress EncodeBlocks(const unsigned char* const input, int32_t input_left,
     while (input_end - in >= kBlockBytes) {
         const codec::Block block = codec::LoadBlock(in);
         const unsigned escaped = codec::EscapedByteBits(block);
-        const EncodePath path = codec::EncodePathOf(
-            escaped, static_cast<int32_t>(input_end - in), static_cast<int32_t>(room_end - out));
+        const EncodePath path = codec::EncodePathOf(escaped, static_cast<int32_t>(input_end - in),
+                                                    static_cast<int32_t>(room_end - out));
         if (path == EncodePath::kNone) break;
         Progress step = {};
         if (path == EncodePath::kHex) {

@@ -175,14 +175,15 @@ std::string BlockWithPercentSigns(unsigned mask, size_t size, std::mt19937* rand
 std::string EscapeCarriedInto(unsigned carry) { return carry == 0 ? "" : carry == 1 ? "%4" : "%"; }
 
 // A decoder block kernel as the block loop calls it, on the block at in with *carry.
-using BlockKernel = codec::Progress (*)(const unsigned char* in, unsigned* carry, unsigned char* out);
+using BlockKernel = codec::Progress (*)(const unsigned char* in, unsigned* carry,
+                                        unsigned char* out);
 
 codec::Progress CompactKernel(const unsigned char* in, unsigned* carry, unsigned char* out) {
     // The caller loads the block, its percent signs and its escape bytes.
     const Block block = codec::LoadBlock(in);
     return codec::DecodeCompactBlock(block, codec::PercentSignLanes(block),
-                                     codec::PercentSignBits(block), codec::EscapeBytesAt(in),
-                                     carry, out);
+                                     codec::PercentSignBits(block), codec::EscapeBytesAt(in), carry,
+                                     out);
 }
 
 // What a block kernel did on input after carry, run at its contract, and the carry it left.
@@ -194,11 +195,11 @@ struct BlockKernelResult {
 BlockKernelResult RunBlockKernel(BlockKernel kernel, const std::string& input, unsigned carry) {
     const codec::KernelContract& contract = codec::kDecodeBlockKernel;
     unsigned carry_out = carry;
-    const KernelResult result = RunAtContract(
-        contract, input, 0, contract.most_output,
-        [kernel, &carry_out](const unsigned char* in, unsigned char* out) {
-            return kernel(in, &carry_out, out);
-        });
+    const KernelResult result =
+        RunAtContract(contract, input, 0, contract.most_output,
+                      [kernel, &carry_out](const unsigned char* in, unsigned char* out) {
+                          return kernel(in, &carry_out, out);
+                      });
     return {result, carry_out};
 }
 
@@ -287,7 +288,8 @@ TEST(DecodeKernels, DecodeChainPassCountsChainsOfEveryLengthAtEveryAlignment) {
             // alignment.
             std::string input = ChainOf(escapes, &random);
             input.resize(static_cast<size_t>(chain.input_read));
-            const ModelResult model_result = DecodedThrough(input, 3 * static_cast<size_t>(escapes));
+            const ModelResult model_result =
+                DecodedThrough(input, 3 * static_cast<size_t>(escapes));
             const KernelResult result =
                 RunAtContract(chain, std::string(offset, 'a') + input, offset, chain.most_output,
                               [](const unsigned char* in, unsigned char* out) {
@@ -312,12 +314,12 @@ TEST(DecodeKernels, DecodeChainBlockDecodesWholePassesWhileTheNextFitsExactly) {
             const int32_t input_left = first + passes * chain.input_read;
             const int32_t room = first + passes * chain.most_output;
             for (const int escapes : {10, 31, 32, 33, 64, 65, 96, 100}) {
-                std::string input = std::string(static_cast<size_t>(first), 'a') +
-                                    ChainOf(escapes, &random);
+                std::string input =
+                    std::string(static_cast<size_t>(first), 'a') + ChainOf(escapes, &random);
                 input.resize(static_cast<size_t>(input_left), 'a');
                 const int decoded = std::min(escapes, passes * chain.most_output);
                 const std::string expected = model::Decode(
-                    input.substr(0, static_cast<size_t>(first + codec::kEscapeBytes * decoded)));
+                    input.substr(0, static_cast<size_t>(first) + 3 * static_cast<size_t>(decoded)));
                 GuardedBytes in = MakeGuardedBytes(input);
                 GuardedBytes out = MakeGuardedSpace(static_cast<size_t>(room));
                 const codec::Progress progress = codec::DecodeChainBlock(

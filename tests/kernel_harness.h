@@ -49,7 +49,7 @@ inline void ExpectFitsExactly(const codec::KernelContract& contract, int32_t out
 // contract says. start lets a test meet every alignment of the kernel's loads.
 template <typename Kernel>
 KernelResult RunAtContract(const codec::KernelContract& contract, const std::string& input,
-                        size_t start, int32_t output, Kernel kernel) {
+                           size_t start, int32_t output, Kernel kernel) {
     EXPECT_EQ(input.size() - start, static_cast<size_t>(contract.input_read));
     EXPECT_LE(output, contract.most_output);
     ExpectFitsExactly(contract, output);
