@@ -308,32 +308,40 @@ TEST(DecodeKernels, DecodeChainPassCountsChainsOfEveryLengthAtEveryAlignment) {
 TEST(DecodeKernels, DecodeChainBlockDecodesWholePassesWhileTheNextFitsExactly) {
     std::mt19937 random(53);
     const codec::KernelContract& chain = codec::kDecodeChainKernel;
+    // The input and the room past those of the passes that fit: exactly none, or one byte less
+    // than another pass needs of one while the other holds plenty.
+    const struct {
+        int32_t input_past;
+        int32_t room_past;
+    } edges[] = {{0, 0}, {chain.input_read - 1, 1000}, {1000, chain.most_output - 1}};
     for (int first = 0; first < codec::kChainStarts; ++first) {
         for (int passes = 1; passes <= 3; ++passes) {
-            // The input and the room hold exactly this many passes after the plain bytes.
-            const int32_t input_left = first + passes * chain.input_read;
-            const int32_t room = first + passes * chain.most_output;
-            for (const int escapes : {10, 31, 32, 33, 64, 65, 96, 100}) {
-                std::string input =
-                    std::string(static_cast<size_t>(first), 'a') + ChainOf(escapes, &random);
-                input.resize(static_cast<size_t>(input_left), 'a');
-                const int decoded = std::min(escapes, passes * chain.most_output);
-                const std::string expected = model::Decode(
-                    input.substr(0, static_cast<size_t>(first) + 3 * static_cast<size_t>(decoded)));
-                GuardedBytes in = MakeGuardedBytes(input);
-                GuardedBytes out = MakeGuardedSpace(static_cast<size_t>(room));
-                const codec::Progress progress = codec::DecodeChainBlock(
-                    in.data, codec::LoadBlock(in.data), codec::PercentSignBits(BlockOf(input)),
-                    input_left, room, out.data);
-                const std::string label = std::to_string(escapes) + " escapes from lane " +
-                                          std::to_string(first) + ", room for " +
-                                          std::to_string(passes) + " passes";
-                EXPECT_EQ(progress.consumed, first + codec::kEscapeBytes * decoded) << label;
-                EXPECT_EQ(progress.appended, first + decoded) << label;
-                EXPECT_EQ(std::string(reinterpret_cast<char*>(out.data), expected.size()), expected)
-                    << label;
-                FreeGuardedBytes(&in);
-                FreeGuardedBytes(&out);
+            for (const auto& edge : edges) {
+                const int32_t input_left = first + passes * chain.input_read + edge.input_past;
+                const int32_t room = first + passes * chain.most_output + edge.room_past;
+                for (const int escapes : {10, 31, 32, 33, 64, 65, 96, 100, 400}) {
+                    std::string input =
+                        std::string(static_cast<size_t>(first), 'a') + ChainOf(escapes, &random);
+                    input.resize(static_cast<size_t>(input_left), 'a');
+                    const int decoded = std::min(escapes, passes * chain.most_output);
+                    const std::string expected = model::Decode(input.substr(
+                        0, static_cast<size_t>(first) + 3 * static_cast<size_t>(decoded)));
+                    GuardedBytes in = MakeGuardedBytes(input);
+                    GuardedBytes out = MakeGuardedSpace(static_cast<size_t>(room));
+                    const codec::Progress progress = codec::DecodeChainBlock(
+                        in.data, codec::LoadBlock(in.data), codec::PercentSignBits(BlockOf(input)),
+                        input_left, room, out.data);
+                    const std::string label =
+                        std::to_string(escapes) + " escapes from lane " + std::to_string(first) +
+                        ", input " + std::to_string(input_left) + ", room " + std::to_string(room);
+                    EXPECT_EQ(progress.consumed, first + codec::kEscapeBytes * decoded) << label;
+                    EXPECT_EQ(progress.appended, first + decoded) << label;
+                    EXPECT_EQ(std::string(reinterpret_cast<char*>(out.data), expected.size()),
+                              expected)
+                        << label;
+                    FreeGuardedBytes(&in);
+                    FreeGuardedBytes(&out);
+                }
             }
         }
     }

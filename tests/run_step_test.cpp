@@ -201,8 +201,12 @@ TEST(RunStep, ReadsNothingPastTheArgumentOnAnyBlockPathEndingFlushAgainstIt) {
         {Repeat("%41", 20) + "%", &kDecodeSteps},
         {model::Encode(sample::Utf8Sentences(64, 5)), &kDecodeSteps},
     };
+    // Chains of every length, ending with the last escape, a plain byte after it, or a cut-short
+    // escape: so some chain ends at every distance from its start.
     for (int escapes = 1; escapes <= 2 * 32 + 16; ++escapes) {
-        stretches.emplace_back(Repeat("%E9", escapes), &kDecodeSteps);
+        for (const char* tail : {"", "a", "%4"}) {
+            stretches.emplace_back(Repeat("%E9", escapes) + tail, &kDecodeSteps);
+        }
     }
     for (const auto& [stretch, steps] : stretches) {
         for (size_t lead = 0; lead < 16; ++lead) {
