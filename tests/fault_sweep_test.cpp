@@ -20,7 +20,7 @@ class FaultSweep : public ::testing::Test {
 };
 SweepTotals FaultSweep::totals;
 
-TEST_F(FaultSweep, EveryFailedHeapCallGivesTheEmptyStringAndReleasesEachBlockOnce) {
+TEST_F(FaultSweep, EveryFailedHeapCallGivesTheEmptyStringAndReleasesEachAllocationOnce) {
     const struct {
         const char* name;
         MethodStep step;

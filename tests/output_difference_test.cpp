@@ -107,12 +107,12 @@ TEST(ObservedFrame, ReportsTheOutputFirstAndTheHeapCallsAfterIt) {
     }
 }
 
-TEST(ObservedFrame, ReportsABlockReleasedWronglyAlsoWhenAllElseAgrees) {
+TEST(ObservedFrame, ReportsAnAllocationReleasedWronglyAlsoWhenAllElseAgrees) {
     ObservedFrame run = Frame("", "a1024 f f");
-    run.heap_faults = "released a block it did not own";
+    run.heap_faults = "released an allocation it did not own";
     EXPECT_EQ(FrameMismatch(kDecodeSteps, "", Frame("", "a1024 f f"), run),
               "both steps give the empty result; both steps make the heap calls a1024 f f; the "
-              "run step released a block it did not own");
+              "run step released an allocation it did not own");
 }
 
 // A call of a run step begins after earlier output: the report counts output bytes from the

@@ -1,6 +1,6 @@
-// Whole pages of memory for the guarded bytes and the fault heap's guarded blocks: mapped, made
-// inaccessible or accessible again, and unmapped, on Linux and on Windows. A failure stops the
-// test program, which could not go on without them.
+// Whole pages of memory for the guarded bytes and the fault heap's guarded allocations: mapped,
+// made inaccessible or accessible again, and unmapped, on Linux and on Windows. A failure stops
+// the test program, which cannot go on without the pages.
 #pragma once
 
 #include <cstddef>

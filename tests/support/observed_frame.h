@@ -1,7 +1,7 @@
-// A call of the method frame as the comparisons of a run step with its byte step see it, and that
-// comparison, which the run-step tests and the steps fuzz harness share. The argument and every
-// work block sit between inaccessible pages, and a released block stays inaccessible until the
-// call ends, so that a read past the argument or a store past a block or into a stale one faults.
+// The comparison of a run step with its byte step, which the run-step tests and the steps fuzz
+// harness share. The argument and every allocation of the work buffer sit between inaccessible
+// pages, and a released allocation stays inaccessible until the call ends. So a read past the
+// argument, or a store past the buffer or into a released allocation, faults.
 #pragma once
 
 #include <string>
@@ -16,7 +16,7 @@ struct ObservedFrame {
     BuiltResult result;
     int heap_calls;           // allocations and resizes, failed ones included
     std::string heap_log;     // DescribeHeapLog of the calls
-    std::string heap_faults;  // HeapLogFaults of the calls: empty when each block went back once
+    std::string heap_faults;  // HeapLogFaults: empty when each allocation went back once
 };
 
 // The frame over step on argument, with the fail_at-th heap call failing (0: none).
@@ -43,7 +43,7 @@ inline std::string EmptyAfterAFailure(const char* empty_step, const char* other_
 
 // How the run step's call on argument differs from the byte step's; empty when it does not. The
 // report names the first output byte that differs and the argument bytes that give it, then the
-// heap calls and any block that went back wrongly.
+// heap calls and any allocation that went back wrongly.
 inline std::string FrameMismatch(const MethodSteps& steps, const std::string& argument,
                                  const ObservedFrame& reference, const ObservedFrame& run) {
     const std::string& bytes = run.result.bytes;
