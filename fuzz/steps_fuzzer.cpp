@@ -24,7 +24,7 @@ std::vector<HeapCall> FailableCalls(MethodStep step, const std::string& argument
 
 #if defined(FUZZING)
 // The failing call's kind, as a slot of the counters: none, the first allocation, the trim (the
-// one resize that shrinks the block), or growth k; growths past the last slot share it.
+// one resize that shrinks the buffer), or growth k. The growths past the last slot share it.
 constexpr int kNoFailure = 0;
 constexpr int kFirstAllocation = 1;
 constexpr int kTrim = 2;

@@ -92,12 +92,12 @@ std::string Where(const StopCase& c, int32_t position, int32_t room) {
 
 // How c's run step first stops elsewhere than its byte steps, from each lane with each room;
 // empty when it never does.
-std::string FirstStopMismatch(const StopCase& c, GuardedBytes* block) {
+std::string FirstStopMismatch(const StopCase& c, GuardedBytes* buffer) {
     GuardedBytes argument = MakeGuardedBytes(c.argument);
     std::string mismatch;
     for (int32_t position = 0; position < kLanes && mismatch.empty(); ++position) {
         for (int32_t room = 1; room <= kMostRoom && mismatch.empty(); ++room) {
-            mismatch = CompareStops(*c.steps, argument, position, room, block);
+            mismatch = CompareStops(*c.steps, argument, position, room, buffer);
             if (!mismatch.empty()) mismatch.insert(0, Where(c, position, room));
         }
     }
@@ -106,9 +106,9 @@ std::string FirstStopMismatch(const StopCase& c, GuardedBytes* block) {
 }
 
 TEST(RunStep, StopsWhereItsByteStepsStopBeforeTheGrowthWithEveryRoomUpToTenBlocks) {
-    GuardedBytes block = MakeGuardedBlock();
-    for (const StopCase& c : StopCases()) EXPECT_EQ(FirstStopMismatch(c, &block), "");
-    FreeGuardedBytes(&block);
+    GuardedBytes buffer = MakeGuardedBuffer();
+    for (const StopCase& c : StopCases()) EXPECT_EQ(FirstStopMismatch(c, &buffer), "");
+    FreeGuardedBytes(&buffer);
 }
 
 }  // namespace

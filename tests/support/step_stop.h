@@ -17,7 +17,7 @@
 struct StepStop {
     bool goes_on;        // false when a step ended the frame's loop
     int32_t position;    // in the argument
-    std::string output;  // the block's bytes up to the output's length
+    std::string output;  // the buffer's bytes up to the output's length
 };
 
 inline StepStop StopOf(bool goes_on, int32_t position, const WorkBuffer& output) {
@@ -75,8 +75,9 @@ inline std::string StopMismatch(const MethodSteps& steps, const std::string& arg
     return stop + (difference.empty() ? "; the output bytes agree" : "; " + difference);
 }
 
-// A block of the first capacity that ends at an inaccessible page, for the run step's calls.
-inline GuardedBytes MakeGuardedBlock() {
+// Memory for a work buffer of the first capacity, ending at an inaccessible page, for the run
+// step's calls.
+inline GuardedBytes MakeGuardedBuffer() {
     return MakeGuardedSpace(static_cast<size_t>(kWorkBufferInitialCapacity));
 }
 
@@ -87,22 +88,22 @@ inline void FillEarlierOutput(unsigned char* bytes, int32_t length) {
     }
 }
 
-// Compares where the run step and the byte steps of a method stop from position in argument,
-// with room bytes left before the growth (from 1, as the frame calls a step) in a block of the
-// first capacity. block is that block, from MakeGuardedBlock, which the run step writes to. Returns
-// how the stops differ; empty when they do not.
+// Compares where the run step and the byte steps of a method stop, from position in argument,
+// in a work buffer of the first capacity with room bytes left before the growth. room starts at
+// 1, since the frame calls a step only then. The run step writes to buffer, which comes from
+// MakeGuardedBuffer. Returns how the stops differ; empty when they do not.
 inline std::string CompareStops(const MethodSteps& steps, const GuardedBytes& argument,
-                                int32_t position, int32_t room, GuardedBytes* block) {
+                                int32_t position, int32_t room, GuardedBytes* buffer) {
     const int32_t length = kWorkBufferInitialCapacity - kWorkBufferHeadroom - room;
     const auto input_length = static_cast<int32_t>(argument.size);
-    std::vector<unsigned char> reference_block(static_cast<size_t>(kWorkBufferInitialCapacity));
-    FillEarlierOutput(reference_block.data(), length);
+    std::vector<unsigned char> reference_buffer(static_cast<size_t>(kWorkBufferInitialCapacity));
+    FillEarlierOutput(reference_buffer.data(), length);
     const StepStop reference =
         ByteStepsUntilGrowth(steps.byte_step, argument.data, input_length, position,
-                             {reference_block.data(), kWorkBufferInitialCapacity, length});
-    FillEarlierOutput(block->data, length);
+                             {reference_buffer.data(), kWorkBufferInitialCapacity, length});
+    FillEarlierOutput(buffer->data, length);
     const StepStop run = WatchedStepStop(steps.run_step, argument.data, input_length, position,
-                                         {block->data, kWorkBufferInitialCapacity, length});
+                                         {buffer->data, kWorkBufferInitialCapacity, length});
     const std::string text(reinterpret_cast<const char*>(argument.data), argument.size);
     const std::string mismatch = StopMismatch(steps, text, position, length, reference, run);
     return mismatch.empty() ? mismatch : std::string(steps.name) + ": " + mismatch;

@@ -50,7 +50,7 @@ inline CallInProgress call_in_progress;
     }
     std::fprintf(stderr,
                  "step watch: %s's %s %s: called at position %d of an argument of %d bytes, with "
-                 "%d output bytes in a block of %d\n",
+                 "%d output bytes in a buffer of %d\n",
                  method, kind, what, position, input_length, output_length, capacity);
     std::fflush(stderr);
     std::abort();
