@@ -77,7 +77,7 @@ TEST_P(DecodeStep, GivesEveryOneByteArgumentButThePercentSignItself) {
     }
 }
 
-TEST_P(DecodeStep, DecodesAllEscapePairsLikeThePlainModel) {
+TEST_P(DecodeStep, DecodesAllEscapePairsLikeTheModel) {
     for (int first = 0; first < 256; ++first) {
         for (int second = 0; second < 256; ++second) {
             const std::string input = {'%', static_cast<char>(first), static_cast<char>(second)};

@@ -1,7 +1,6 @@
-// The handlers' run steps against the plain byte steps: the same result bytes and the same heap
-// calls, with the same sizes, for random arguments and UTF-8 text of every length, for each
-// block case in every lane of a block and across a block boundary, and where dense stretches
-// meet a growth.
+// The handlers' run steps against the reference, the byte steps. Each run step must give the same
+// result bytes and make the same heap calls, with the same sizes, on random arguments and UTF-8
+// text of every length, on each block case in every lane, and where a stretch ends near a growth.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,7 +59,7 @@ std::string RandomArgument(int length, std::mt19937* random) {
     return text;
 }
 
-TEST(RunStep, MatchesThePlainStepOnRandomArgumentsOfEveryLengthUpToTenKilobytes) {
+TEST(RunStep, MatchesTheByteStepOnRandomArgumentsOfEveryLengthUpToTenKilobytes) {
     std::mt19937 random(20261222);
     for (int length = 0; length <= kLongestRandomArgument; ++length) {
         const std::string argument = RandomArgument(length, &random);
@@ -71,7 +70,7 @@ TEST(RunStep, MatchesThePlainStepOnRandomArgumentsOfEveryLengthUpToTenKilobytes)
     }
 }
 
-TEST(RunStep, MatchesThePlainStepOnUtf8TextAndItsEncodingOfEveryLengthUpToEightKilobytes) {
+TEST(RunStep, MatchesTheByteStepOnUtf8TextAndItsEncodingOfEveryLengthUpToEightKilobytes) {
     const std::string text = sample::Utf8Sentences(8192, 14);
     const std::string encoded = model::Encode(text);
     for (size_t length = 0; length <= text.size(); ++length) {
@@ -135,7 +134,7 @@ std::vector<BlockCase> BlockCases() {
     return cases;
 }
 
-TEST(RunStep, MatchesThePlainStepAtTheGrowthStepsAlsoWhenAnyHeapCallFails) {
+TEST(RunStep, MatchesTheByteStepAtEachGrowthAlsoWhenAnyHeapCallFails) {
     const struct {
         const char* name;
         std::string argument;
@@ -165,7 +164,7 @@ TEST(RunStep, MatchesThePlainStepAtTheGrowthStepsAlsoWhenAnyHeapCallFails) {
     }
 }
 
-TEST(RunStep, MatchesThePlainStepWithEachBlockCaseInEveryLaneAndAcrossABlockBoundary) {
+TEST(RunStep, MatchesTheByteStepWithEachBlockCaseInEveryLaneAndAcrossABlockBoundary) {
     for (const BlockCase& c : BlockCases()) {
         // Offsets from 64 on, so that blocks run before the case; 48 of them, so that it starts
         // in every lane of a block and of a three-byte escape.
@@ -216,7 +215,7 @@ TEST(RunStep, ReadsNothingPastTheArgumentOnAnyBlockPathEndingFlushAgainstIt) {
 
 // A dense stretch whose output ends from 70 bytes before the first growth to 70 after it, with
 // the growth failing, and not.
-TEST(RunStep, MatchesThePlainStepWhereADenseStretchEndsAroundAGrowth) {
+TEST(RunStep, MatchesTheByteStepWhereAStretchOfEscapesEndsAroundAGrowth) {
     const struct {
         const char* name;
         const MethodSteps* steps;
@@ -251,7 +250,7 @@ TEST(RunStep, MatchesThePlainStepWhereADenseStretchEndsAroundAGrowth) {
 
 // The one place where the room before a growth shows without a failing heap call: a cut-short
 // escape ends the loop without the growth that a further byte step would have made.
-TEST(RunStep, EndsOnACutShortEscapeWithTheSameGrowthsAsThePlainStep) {
+TEST(RunStep, EndsOnACutShortEscapeWithTheSameGrowthsAsTheByteStep) {
     for (const char* tail : {"%", "%4"}) {
         for (const int plain : {1000, 2030}) {
             for (int length = plain; length <= plain + 30; ++length) {

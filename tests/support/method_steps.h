@@ -1,6 +1,6 @@
-// Each method's two steps: the plain byte step, one byte step per pass of the method frame,
-// which is the reference, and the run step its handler uses, which must match the reference
-// in its result bytes and in every heap call. Shared by the tests and the benchmarks.
+// Each method's two steps, for the tests and the benchmarks. The byte step, run by the method
+// frame, is the reference. The run step, which the handler uses, must match the reference in its
+// result bytes and in every heap call.
 #pragma once
 
 #include <array>

@@ -1,5 +1,6 @@
-// Plain models of the two methods, written from their rules alone, that tests and fuzzers
-// compare the codec with, and the byte sets they are written from.
+// The model: a scalar definition of both methods, written from their rules alone, and the byte
+// sets that it is written from. The tests, the fuzz harnesses and the benchmarks compare the
+// codec with it.
 #pragma once
 
 #include <array>
