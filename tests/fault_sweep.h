@@ -37,7 +37,8 @@ inline std::vector<SweepArgument> SweepArguments() {
         {"5000 bytes that encoding escapes", false,
          RepeatText(std::string(" %/?~\xE9\0", 7), 5000)},
         {"5001 bytes of escapes", false, RepeatText("%E9%41%2b%00", 5001)},
-        {"5000 mixed bytes", false, RepeatText("a%41 b%zz+%%~\xC3", 5000)},
+        {"5000 bytes of escapes, percent signs and other bytes", false,
+         RepeatText("a%41 b%zz+%%~\xC3", 5000)},
         {"5000 bytes cut short", false, RepeatText("x%2", 4998) + "%4"},
     };
 }

@@ -29,11 +29,12 @@ int ExpectSameAsReference(const MethodSteps& steps, const std::string& argument,
     return comparison.heap_calls;
 }
 
-// Random bytes of one of six mixes, by length: plain text, about one in ten bytes to escape, any
-// byte, mostly percent signs and hex digits so that escapes crowd and get cut short, and
-// stretches of bytes to escape or of whole escapes with a plain byte now and then.
+// Random bytes from one of six pools, chosen by length. The pools give plain text, text with about
+// one byte in ten to escape, any byte, and mostly percent signs and hex digits, so that escapes
+// crowd and get cut short. The last two give stretches of bytes to escape, and chains of whole
+// escapes, with a plain byte now and then.
 std::string RandomArgument(int length, std::mt19937* random) {
-    static const std::string kMixes[] = {
+    static const std::string kPools[] = {
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._",
         "abcdefghijklmnopqrstuvwxyz0123456789-._/?=&:% ",
         "",
@@ -41,13 +42,13 @@ std::string RandomArgument(int length, std::mt19937* random) {
         "\x80\xA9\xD0\xE3 /?~%%%%%%%%%%%%%%%.",
         "%%%%%%%%%%%%%%%%%%.",
     };
-    const std::string& mix = kMixes[length % 6];
+    const std::string& pool = kPools[length % 6];
     std::string text(static_cast<size_t>(length), '\0');
     for (char& c : text) {
         const uint32_t draw = (*random)();
-        c = static_cast<char>(mix.empty() ? draw & 0xFF : mix[draw % mix.size()]);
+        c = static_cast<char>(pool.empty() ? draw & 0xFF : pool[draw % pool.size()]);
     }
-    // In the last mix each percent sign starts a whole escape of two hex digits.
+    // From the last pool, each percent sign starts a whole escape of two hex digits.
     if (length % 6 == 5) {
         for (size_t i = 0; i + 2 < text.size(); ++i) {
             if (text[i] != '%') continue;
@@ -81,7 +82,7 @@ TEST(RunStep, MatchesTheByteStepOnUtf8TextAndItsEncodingOfEveryLengthUpToEightKi
     }
 }
 
-// Each case of a block: what a run step handles in a block, or hands to its byte step.
+// A block case: bytes that a run step takes in a block, or hands to its byte step.
 struct BlockCase {
     std::string name;
     const MethodSteps* steps;
@@ -89,9 +90,9 @@ struct BlockCase {
     std::string middle;
 };
 
-// The cases that each block path of the run steps meets: escapes among plain bytes, dense
-// stretches of every length with a plain byte before or after, percent signs among an escape's
-// digits, and escapes that a block boundary cuts.
+// The cases that each block path of the run steps meets: escapes among plain bytes, stretches of
+// every length with a plain byte before or after, percent signs among an escape's digits, and
+// escapes that a block boundary cuts.
 std::vector<BlockCase> BlockCases() {
     const std::string a = "a";
     const std::string escapes = Repeat("%E9", 20);
@@ -121,15 +122,15 @@ std::vector<BlockCase> BlockCases() {
         {"five escapes in a row among plain bytes", &kDecodeSteps, a, "b" + Repeat("%41", 5) + "c"},
         {"encoded bytes of every kind", &kDecodeSteps, a, model::Encode(model::kEveryByteValue)},
     };
-    // Dense stretches to two blocks and a bit past; runs of escapes to two of the decoder's runs
-    // of 32 and a bit past.
+    // Stretches of escaped bytes up to two blocks and a bit past. Chains of escapes up to two
+    // passes of DecodeChainBlock, 32 escapes each, and a bit past.
     for (int length = 1; length <= 2 * 32 + 2; ++length) {
         const std::string n = std::to_string(length);
         if (length <= 2 * 16 + 2) {
-            cases.push_back({"a dense stretch of " + n + " escaped bytes", &kEncodeSteps, a,
+            cases.push_back({"a stretch of " + n + " escaped bytes", &kEncodeSteps, a,
                              std::string(static_cast<size_t>(length), '\xE9')});
         }
-        cases.push_back({"a run of " + n + " escapes", &kDecodeSteps, a, Repeat("%C3", length)});
+        cases.push_back({"a chain of " + n + " escapes", &kDecodeSteps, a, Repeat("%C3", length)});
     }
     return cases;
 }
@@ -213,8 +214,9 @@ TEST(RunStep, ReadsNothingPastTheArgumentOnAnyBlockPathEndingFlushAgainstIt) {
     }
 }
 
-// A dense stretch whose output ends from 70 bytes before the first growth to 70 after it, with
-// the growth failing, and not.
+// A stretch of escaped bytes or of escapes, whose output ends anywhere from 70 bytes before the
+// first growth to 70 bytes after it. The test checks each argument once without a failure and
+// once with the growth failing.
 TEST(RunStep, MatchesTheByteStepWhereAStretchOfEscapesEndsAroundAGrowth) {
     const struct {
         const char* name;
