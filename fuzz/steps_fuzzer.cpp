@@ -1,7 +1,7 @@
-// Fuzzes each method's run step against its byte step: on the same argument, flush against a guard
-// page on either side in turn, with the same heap call made to fail, both must give the same
-// result and make the same heap calls with the same sizes. The failing call is one of those that
-// the argument makes, so that short runs fail each of them.
+// Fuzzes each method's run step against its byte step. Both steps must give the same result and
+// make the same heap calls, with the same sizes, on an argument against a guard page on either
+// side, with the same heap call made to fail. That call is one that the argument makes, so that
+// short fuzzing sessions fail each of them.
 #include <algorithm>
 #include <vector>
 

@@ -1,4 +1,4 @@
-// The method frame: its heap calls, growth steps, failures and their clean-up.
+// The method frame: its heap calls, its growths, its failures and their clean-up.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -23,7 +23,7 @@ class MethodFrame : public ::testing::Test {
     FaultHeap heap;
 };
 
-TEST_F(MethodFrame, GrowsByOneStepWheneverLengthPlusFiveReachesTheCapacity) {
+TEST_F(MethodFrame, GrowsBy1024BytesWheneverLengthPlusFiveReachesTheCapacity) {
     const FrameCase cases[] = {
         {"empty argument", EncodeByteStep, "", "a1024 f"},
         {"1018 copied bytes", EncodeByteStep, std::string(1018, 'a'), "a1024 r1018 f"},
@@ -116,7 +116,7 @@ TEST_F(MethodFrame, GrowWorkBufferLeavesTheBufferAsItWasWhenItCannotGrow) {
     }
 }
 
-TEST(NextCapacity, AddsOneStepUpToTheLargestSignedValue) {
+TEST(NextCapacity, Adds1024BytesUpToTheLargestSignedValue) {
     const struct {
         int32_t capacity;
         bool grows;

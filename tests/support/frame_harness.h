@@ -34,7 +34,7 @@ inline BuiltResult RunFrame(MethodStep step, const std::string& input) {
                     static_cast<int32_t>(input.size()));
 }
 
-// unit, times times over: arguments that sit on the frame's growth steps.
+// unit repeated times times: arguments whose output ends where the frame grows.
 inline std::string Repeat(const std::string& unit, int times) {
     std::string text;
     for (int i = 0; i < times; ++i) text += unit;

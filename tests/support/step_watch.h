@@ -18,10 +18,10 @@
 
 namespace step_watch {
 
-// A step call that has not returned after this long is taken to hang. Each call does at most
-// about a growth step's work, some 1024 output bytes, which takes microseconds in every build; and
-// this is well below the 5 s that most tests may take, so that the watch, not the time limit,
-// reports a hang.
+// A step call that has not returned after this long is taken to hang. Each call writes at most
+// about one growth's worth of output, some 1024 bytes, which takes microseconds in every build.
+// The wait is well below the 5 s that most tests may take, so the watch reports a hang before the
+// time limit does.
 constexpr auto kHangAfter = std::chrono::seconds(2);  // as the message says
 constexpr auto kLookEvery = std::chrono::milliseconds(100);
 
