@@ -29,7 +29,7 @@ std::string RandomArgument(std::mt19937* random) {
     return argument;
 }
 
-// Calls both methods on random arguments and counts results that differ from the models.
+// Calls both methods on random arguments, and counts the results that differ from the model's.
 void CallBothMethods(const emulator::MethodRecord* encode, const emulator::MethodRecord* decode,
                      unsigned seed, const std::atomic<bool>* go, int* wrong) {
     std::mt19937 random(seed);

@@ -22,8 +22,8 @@ struct DecodeCase {
 // Each test runs once for each of the method's steps, named after the step.
 class DecodeStep : public ::testing::TestWithParam<NamedStep> {
   protected:
-    // The output of the step under test, run through the frame, also among plain bytes: after
-    // them, and before them where they cannot complete a cut-short escape at the input's end.
+    // The output of the step under test through the frame. StepOutput also checks it after plain
+    // bytes, and before plain bytes where they cannot complete a cut-short escape at its end.
     std::string Decoded(const std::string& input) const {
         const bool plain_after =
             model::Decode(input + kPlainAfter) == model::Decode(input) + kPlainAfter;

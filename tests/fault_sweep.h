@@ -50,7 +50,7 @@ struct SweepTotals {
     long failures = 0;
 };
 
-// One call of a method under heap; it checks its own result and its argument.
+// Makes one call of a method under the fault heap, and checks its result and its argument.
 typedef std::function<void(const std::string& context)> SweepCall;
 
 // Makes call once with no heap call failing, and counts its heap calls. Then makes it again for

@@ -1,5 +1,5 @@
-// The fault sweep on the built plugin file: its own heap imports are taken over by the fault
-// heap, and the methods are called through the host emulator.
+// The fault sweep on the built plugin file. The fault heap takes over the file's own heap imports,
+// and the host emulator calls the methods.
 #include <cstring>
 #include <string>
 

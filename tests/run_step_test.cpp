@@ -167,8 +167,8 @@ TEST(RunStep, MatchesTheByteStepAtEachGrowthAlsoWhenAnyHeapCallFails) {
 
 TEST(RunStep, MatchesTheByteStepWithEachBlockCaseInEveryLaneAndAcrossABlockBoundary) {
     for (const BlockCase& c : BlockCases()) {
-        // Offsets from 64 on, so that blocks run before the case; 48 of them, so that it starts
-        // in every lane of a block and of a three-byte escape.
+        // The offsets start at 64, so that whole blocks come before the case. There are 48 of
+        // them, so that the case starts in every lane of a block and of a three-byte escape.
         for (size_t offset = 64; offset < 64 + 48; ++offset) {
             const std::string before = Fill(c.background, offset);
             const std::string label = c.name + " after " + std::to_string(offset) + " bytes";
@@ -179,10 +179,11 @@ TEST(RunStep, MatchesTheByteStepWithEachBlockCaseInEveryLaneAndAcrossABlockBound
     }
 }
 
-// Each block path of both methods with its last block flush against the argument's end, which
-// ObserveFrame puts before an inaccessible page: a read one byte past it faults in every build.
+// Takes each block path of both methods with its last block flush against the argument's end.
+// ObserveFrame puts that end right before an inaccessible page, so a read one byte past it faults
+// in every build.
 TEST(RunStep, ReadsNothingPastTheArgumentOnAnyBlockPathEndingFlushAgainstIt) {
-    std::vector<std::pair<std::string, const MethodSteps*>> stretches = {
+    std::vector<std::pair<std::string, const MethodSteps*>> endings = {
         {std::string(64, 'a'), &kEncodeSteps},
         {Repeat("abc d", 13), &kEncodeSteps},
         {std::string(48, '\xE9'), &kEncodeSteps},
@@ -202,13 +203,13 @@ TEST(RunStep, ReadsNothingPastTheArgumentOnAnyBlockPathEndingFlushAgainstIt) {
         {model::Encode(sample::Utf8Sentences(64, 5)), &kDecodeSteps},
     };
     for (int escapes = 1; escapes <= 2 * 32 + 16; ++escapes) {
-        stretches.emplace_back(Repeat("%E9", escapes), &kDecodeSteps);
+        endings.emplace_back(Repeat("%E9", escapes), &kDecodeSteps);
     }
-    for (const auto& [stretch, steps] : stretches) {
+    for (const auto& [ending, steps] : endings) {
         for (size_t lead = 0; lead < 16; ++lead) {
             ExpectSameAsReference(
-                *steps, std::string(lead, 'a') + stretch, 0,
-                stretch.substr(0, 24) + "... after " + std::to_string(lead) + " plain bytes");
+                *steps, std::string(lead, 'a') + ending, 0,
+                ending.substr(0, 24) + "... after " + std::to_string(lead) + " plain bytes");
         }
         if (HasFailure()) return;
     }
@@ -250,8 +251,8 @@ TEST(RunStep, MatchesTheByteStepWhereAStretchOfEscapesEndsAroundAGrowth) {
     }
 }
 
-// The one place where the room before a growth shows without a failing heap call: a cut-short
-// escape ends the loop without the growth that a further byte step would have made.
+// A cut-short escape ends the loop, so the growth that a further byte step would have made never
+// comes. It is the one place where the room before a growth shows without a failing heap call.
 TEST(RunStep, EndsOnACutShortEscapeWithTheSameGrowthsAsTheByteStep) {
     for (const char* tail : {"%", "%4"}) {
         for (const int plain : {1000, 2030}) {

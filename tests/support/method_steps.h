@@ -13,7 +13,7 @@ struct MethodSteps {
     const char* name;
     MethodStep byte_step;
     MethodStep run_step;
-    model::TokenRule token;  // the model's tokens, which reports map output bytes back with
+    model::TokenRule token;  // the model's tokens: reports map output bytes to the argument by them
 };
 
 inline constexpr MethodSteps kEncodeSteps = {"URLCharEncode", EncodeByteStep, EncodeRunStep,
@@ -21,7 +21,7 @@ inline constexpr MethodSteps kEncodeSteps = {"URLCharEncode", EncodeByteStep, En
 inline constexpr MethodSteps kDecodeSteps = {"URLCharDecode", DecodeByteStep, DecodeRunStep,
                                              model::DecodeToken};
 
-// One of a method's two steps, under the name a test that runs over both reports it by.
+// One of a method's two steps, with the name by which a test over both steps reports it.
 struct NamedStep {
     const char* name;  // "ByteStep" or "RunStep"
     MethodStep step;

@@ -19,7 +19,8 @@ struct ObservedFrame {
     std::string heap_faults;  // HeapLogFaults: empty when each allocation went back once
 };
 
-// The frame over step on argument, with the fail_at-th heap call failing (0: none).
+// Runs the frame over argument with step, failing the fail_at-th heap call (0: none), and returns
+// what the call did.
 inline ObservedFrame ObserveFrame(MethodStep step, const GuardedBytes& argument, int fail_at) {
     FaultHeap heap{.fail_at = fail_at, .guard_pages = true};
     InstallFaultHeap(&heap);
@@ -33,7 +34,8 @@ inline bool HeapCallFailed(const ObservedFrame& frame) {
     return frame.heap_log.find('!') != std::string::npos;
 }
 
-// The report of one step's result that is empty after a failed heap call, beside the other's.
+// Reports that empty_step's result is empty after a failed heap call, and how many bytes
+// other_step's result has.
 inline std::string EmptyAfterAFailure(const char* empty_step, const char* other_step,
                                       const std::string& other_result) {
     return std::string("the ") + empty_step +
@@ -84,9 +86,10 @@ struct StepComparison {
     std::string mismatch;  // empty when the run step did as the byte step did
 };
 
-// Runs both steps of a method on argument with the fail_at-th heap call failing (0: none), once
-// with the argument flush against the guard after its end and once against the one before its
-// start: it sits flush against both at once only when its size is a whole number of pages.
+// Runs both steps of a method on argument, failing the fail_at-th heap call (0: none). It does so
+// twice: once with the argument flush against the guard after its end, and once flush against the
+// guard before its start. One placing meets both guards only when the size is a whole number of
+// pages.
 inline StepComparison CompareSteps(const MethodSteps& steps, const std::string& argument,
                                    int fail_at) {
     StepComparison comparison = {0, ""};

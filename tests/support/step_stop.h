@@ -1,5 +1,5 @@
-// Where one call of a run step stops, against where its byte steps stop when the frame calls them
-// one after another up to its next growth. A run step must stop at that very place: the frame's
+// Compares where one call of a run step stops with where its byte steps stop, called one after
+// another up to the frame's next growth. A run step must stop at that very place. The frame's
 // headroom would hide a run step that went a few bytes further, but the byte steps never go there.
 #pragma once
 
@@ -13,7 +13,7 @@
 #include "output_difference.h"
 #include "step_watch.h"
 
-// What a step call, or a row of them, left: its result, the position and the output.
+// What one step call, or several in a row, left: the result, the position and the output.
 struct StepStop {
     bool goes_on;        // false when a step ended the frame's loop
     int32_t position;    // in the argument
@@ -26,14 +26,14 @@ inline StepStop StopOf(bool goes_on, int32_t position, const WorkBuffer& output)
                         static_cast<size_t>(output.length))};
 }
 
-// The frame's tests before a step: it calls one while its growth test would not fire and input
-// is left.
+// The frame's tests before a step. The frame calls a step while its growth test would not fire
+// and input is left.
 inline bool FrameCallsAStep(int32_t position, int32_t input_length, const WorkBuffer& output) {
     return output.length + kWorkBufferHeadroom < output.capacity && position < input_length;
 }
 
-// The model of a run step's stop: byte_step called while the frame would call a step, up to the
-// first call that ends the loop.
+// The reference for a run step's stop: byte_step, called while the frame would call a step, up
+// to the first call that ends the loop.
 inline StepStop ByteStepsUntilGrowth(MethodStep byte_step, const unsigned char* input,
                                      int32_t input_length, int32_t position, WorkBuffer output) {
     bool goes_on = true;
@@ -81,7 +81,8 @@ inline GuardedBytes MakeGuardedBuffer() {
     return MakeGuardedSpace(static_cast<size_t>(kWorkBufferInitialCapacity));
 }
 
-// Fills bytes as the output before a call: what earlier steps wrote, then bytes not yet written.
+// Fills bytes as a buffer is before a call: length bytes that earlier steps wrote, then bytes not
+// yet written.
 inline void FillEarlierOutput(unsigned char* bytes, int32_t length) {
     for (int32_t i = 0; i < kWorkBufferInitialCapacity; ++i) {
         bytes[i] = static_cast<unsigned char>(i < length ? 'A' + i % 26 : 0xEE);

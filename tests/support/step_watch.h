@@ -25,8 +25,8 @@ namespace step_watch {
 constexpr auto kHangAfter = std::chrono::seconds(2);  // as the message says
 constexpr auto kLookEvery = std::chrono::milliseconds(100);
 
-// The step call in progress, as the watcher thread reads it. Written by the one thread that runs
-// frames; atomics, so that the watcher reads them without a race.
+// The step call in progress, as the watcher thread reads it. The one thread that runs frames
+// writes these fields. They are atomic, so that the watcher reads them without a race.
 struct CallInProgress {
     std::atomic<MethodStep> step{nullptr};  // null between calls
     std::atomic<uint32_t> calls{0};         // step calls begun, so far
@@ -103,9 +103,9 @@ inline void StartWatching() {
     (void)started;
 }
 
-// The step that WatchedStep runs, for the frame call in progress. Like call_in_progress, set and
-// read by the one thread that runs frames; not thread_local, which mingw reaches through a
-// function that takes a lock, at every step.
+// The step that WatchedStep runs for the frame call in progress. As with call_in_progress, only the
+// thread that runs frames sets and reads it. It is not thread_local: mingw reaches a thread_local
+// through a function that takes a lock, and that would cost a lock at every step.
 inline MethodStep watched_step = nullptr;
 
 // Runs watched_step, and stops the process when it does not return, or returns true without
