@@ -13,7 +13,7 @@ const char* const kDataKindNames[kDataKindCount] = {"plain",   "url",  "binary",
 
 namespace {
 
-// The bytes one in ten URL-like bytes is drawn from: separators that the encoder escapes.
+// Separators that the encoder escapes. One URL-like byte in ten is drawn from them.
 const std::string kUrlSeparators = " /?=&:#%";
 
 // The CJK unified ideographs, U+4E00 to U+9FFF: three bytes each in UTF-8, none of them ASCII.
@@ -93,7 +93,9 @@ std::vector<std::string> EncodeArguments(DataKind kind, size_t size, size_t coun
 std::vector<std::string> DecodeArguments(DataKind kind, size_t size, size_t count) {
     const std::string text = EncodedText(kind, size * count);
     std::vector<std::string> arguments;
-    for (size_t i = 0; i < count; ++i) arguments.push_back(CutAtEscape(text.substr(i * size, size), size));
+    for (size_t i = 0; i < count; ++i) {
+        arguments.push_back(CutAtEscape(text.substr(i * size, size), size));
+    }
     return arguments;
 }
 

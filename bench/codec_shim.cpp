@@ -8,8 +8,8 @@
 
 namespace {
 
-// Result builders that keep only the output's length: the frame's, which takes a context, and
-// that of revisions before the context, which takes none.
+// Result builders that keep only the output's length. KeepCount has the frame's form, which takes
+// a context. KeepCountAlone has the form of the revisions before the context, which takes none.
 void* KeepCount(void* context, const unsigned char* /*bytes*/, int32_t count) {
     *static_cast<int32_t*>(context) = count;
     return context;

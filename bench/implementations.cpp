@@ -25,7 +25,7 @@ const unsigned char* Bytes(const std::string& s) {
     return reinterpret_cast<const unsigned char*>(s.data());
 }
 
-// Keeps the output length in the size_t that context points to; the bytes stay unread, as a
+// Keeps the output length in the size_t that context points to. The bytes stay unread, like a
 // peer's output that is released at once.
 void* KeepLength(void* context, const unsigned char* bytes, int32_t count) {
     benchmark::DoNotOptimize(bytes);
@@ -166,8 +166,8 @@ size_t Floor(const std::string& a, size_t output_length) {
 
 }  // namespace
 
-// In the order in which each case's benchmarks run: the codec first, then what its targets
-// compare it with, the reference and the floor, so that those runs follow each other closely.
+// In the order in which each case's benchmarks run: the codec first, then the reference and the
+// floor, which its targets compare it with, so that those three follow each other closely.
 const Implementation kImplementations[] = {
     {"codec", CodecEncode, CodecDecode},
     {"reference", ReferenceEncode, ReferenceDecode},
