@@ -1,6 +1,6 @@
 // The codec of one revision as a loadable module with two C entry points, which codec_compare
-// loads beside other revisions' modules. Built over that revision's codec sources, so it takes
-// whichever form of the frame's result builder that revision has.
+// loads beside other revisions' modules. It is built over that revision's codec sources, so it
+// takes whichever form of the frame's result builder that revision has.
 #include <cstdint>
 #include <type_traits>
 

@@ -23,7 +23,7 @@ struct DecodeCase {
 class DecodeStep : public ::testing::TestWithParam<NamedStep> {
   protected:
     // The output of the step under test through the frame. StepOutput also checks it after plain
-    // bytes, and before plain bytes where they cannot complete a cut-short escape at its end.
+    // bytes, and before them where they cannot complete a cut-short escape at the input's end.
     std::string Decoded(const std::string& input) const {
         const bool plain_after =
             model::Decode(input + kPlainAfter) == model::Decode(input) + kPlainAfter;

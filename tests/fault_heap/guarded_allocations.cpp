@@ -54,9 +54,9 @@ AllocationStack MapStack(size_t footprint) {
 }
 
 // Where a new allocation in stack would end. It ends right below the stack's lowest allocation
-// when that one is sealed. It ends there too when that one is replaced, the open allocation that
-// the new one replaces and that is sealed before the caller goes on. Otherwise it ends a page
-// lower, below a guard page of its own.
+// when that allocation is sealed, or when the new one replaces it: the caller seals a replaced
+// allocation before it goes on. Otherwise the new one ends a page lower, below a guard page of its
+// own.
 unsigned char* NewAllocationEnd(size_t stack, void* replaced) {
     const AllocationStack& s = stacks[stack];
     const bool replaced_is_lowest = replaced != nullptr &&

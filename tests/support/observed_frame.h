@@ -88,8 +88,8 @@ struct StepComparison {
 
 // Runs both steps of a method on argument, failing the fail_at-th heap call (0: none). It does so
 // twice: once with the argument flush against the guard after its end, and once flush against the
-// guard before its start. One placing meets both guards only when the size is a whole number of
-// pages.
+// guard before its start. The argument sits flush against both at once only when its size is a
+// whole number of pages.
 inline StepComparison CompareSteps(const MethodSteps& steps, const std::string& argument,
                                    int fail_at) {
     StepComparison comparison = {0, ""};
