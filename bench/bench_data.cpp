@@ -13,7 +13,7 @@ const char* const kDataKindNames[kDataKindCount] = {"plain",   "url",  "binary",
 
 namespace {
 
-// The bytes one in ten URL-like bytes is drawn from: separators that the encoder escapes.
+// Separators that the encoder escapes. One URL-like byte in ten is drawn from them.
 const std::string kUrlSeparators = " /?=&:#%";
 
 // The CJK unified ideographs, U+4E00 to U+9FFF: three bytes each in UTF-8, none of them ASCII.

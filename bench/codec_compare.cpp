@@ -1,8 +1,8 @@
-// codec_compare: times the run steps of several builds of the codec in one process, each loaded
-// from its module (bench/codec_shim.cpp). Every case runs round after round, and within a round
-// each build runs once, one right after another, so that the machine's state is the same for the
-// builds that a ratio compares. Names read "encode/url/65536/NAME/ROUND"; --cases takes a regular
-// expression over the case's part, "encode/url/65536", and leaves out the cases it does not find.
+// codec_compare: times the run steps of several builds of the codec in one process, each build
+// loaded from its module (bench/codec_shim.cpp). Each case goes round after round, and in each
+// round every build takes one turn right after another, so that the builds that a ratio compares
+// meet the same machine state. Benchmark names read "encode/url/65536/NAME/ROUND", and --cases
+// keeps the cases whose part "encode/url/65536" its regular expression finds.
 // Usage: codec_compare --codec NAME=MODULE... [--rounds N] [--cases REGEX] [benchmark options]
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -141,7 +141,7 @@ int RegisterCases(const Options& options) {
                                          bench::kDataKindNames[kind] + "/" + std::to_string(size);
                 if (!std::regex_search(name, options.cases)) continue;
                 const size_t count = std::max<size_t>(1, kArgumentBytes / size);
-                // Kept for the whole run, which the benchmarks registered share.
+                // The registered benchmarks share these arguments, which the process keeps.
                 const auto* arguments = new std::vector<std::string>(
                     decode ? bench::DecodeArguments(data, size, count)
                            : bench::EncodeArguments(data, size, count));
@@ -162,7 +162,7 @@ int RegisterCases(const Options& options) {
     return registered;
 }
 
-// The whole run; returns the exit status.
+// Takes the options, registers the cases and runs them; returns the exit status.
 int Compare(int argc, char** argv) {
     Options options;
     if (!TakeOptions(&argc, argv, &options)) return 2;
@@ -179,8 +179,8 @@ int Compare(int argc, char** argv) {
 
 }  // namespace
 
-// A pattern too complex for std::regex_search to match, or memory running out, ends the run with
-// a message.
+// A pattern too complex for std::regex_search to match, or memory running out, ends the program
+// with a message.
 int main(int argc, char** argv) {
     try {
         return Compare(argc, argv);

@@ -1,6 +1,6 @@
 // The codec of one revision as a loadable module with two C entry points, which codec_compare
-// loads beside other revisions' modules. Built over that revision's codec sources, so it takes
-// whichever form of the frame's result builder that revision has.
+// loads beside other revisions' modules. It is built over that revision's codec sources, so it
+// takes whichever form of the frame's result builder that revision has.
 #include <cstdint>
 #include <type_traits>
 
@@ -8,8 +8,8 @@
 
 namespace {
 
-// Result builders that keep only the output's length: the frame's, which takes a context, and
-// that of revisions before the context, which takes none.
+// Result builders that keep only the output's length. KeepCount has the frame's form, which takes
+// a context. KeepCountAlone has the form of the revisions before the context, which takes none.
 void* KeepCount(void* context, const unsigned char* /*bytes*/, int32_t count) {
     *static_cast<int32_t*>(context) = count;
     return context;

@@ -25,7 +25,7 @@ const unsigned char* Bytes(const std::string& s) {
     return reinterpret_cast<const unsigned char*>(s.data());
 }
 
-// Keeps the output length in the size_t that context points to; the bytes stay unread, as a
+// Keeps the output length in the size_t that context points to. The bytes stay unread, like a
 // peer's output that is released at once.
 void* KeepLength(void* context, const unsigned char* bytes, int32_t count) {
     benchmark::DoNotOptimize(bytes);
@@ -133,40 +133,41 @@ void CopyPiece(unsigned char* out, size_t out_count, const unsigned char* in, si
     benchmark::DoNotOptimize(folded);
 }
 
-// The least a call of either method can cost for its output length: the frame's heap calls (the
-// first block, a growth at each output length where the frame grows, the trim and the release),
-// and one pass that reads the argument and writes the output, piece by piece between the growths
-// as the frame writes it.
+// The least that a call of either method can cost for its output length. It makes the frame's heap
+// calls: the first allocation, a growth at each output length where the frame grows, the trim and
+// the release. It reads the argument and writes the output in one pass, piece by piece between
+// the growths, as the frame writes it.
 size_t Floor(const std::string& a, size_t output_length) {
     const auto length = static_cast<int32_t>(output_length);
     const auto input_length = static_cast<int64_t>(a.size());
-    auto* block = static_cast<unsigned char*>(std::malloc(kWorkBufferInitialCapacity));
+    auto* buffer = static_cast<unsigned char*>(std::malloc(kWorkBufferInitialCapacity));
     int32_t capacity = kWorkBufferInitialCapacity;
     int32_t written = 0;
     int64_t read = 0;
     for (;;) {
         const int32_t end = std::min(length, capacity - kWorkBufferHeadroom);
         const int64_t read_end = end == length ? input_length : end * input_length / length;
-        CopyPiece(block + written, static_cast<size_t>(end - written), Bytes(a) + read,
+        CopyPiece(buffer + written, static_cast<size_t>(end - written), Bytes(a) + read,
                   static_cast<size_t>(read_end - read));
         written = end;
         read = read_end;
         if (written + kWorkBufferHeadroom >= capacity) {
             capacity += kWorkBufferGrowthStep;
-            block = static_cast<unsigned char*>(std::realloc(block, static_cast<size_t>(capacity)));
+            buffer =
+                static_cast<unsigned char*>(std::realloc(buffer, static_cast<size_t>(capacity)));
         }
         if (written == length) break;
     }
-    if (length > 0) block = static_cast<unsigned char*>(std::realloc(block, output_length));
-    benchmark::DoNotOptimize(block);
-    std::free(block);
+    if (length > 0) buffer = static_cast<unsigned char*>(std::realloc(buffer, output_length));
+    benchmark::DoNotOptimize(buffer);
+    std::free(buffer);
     return output_length;
 }
 
 }  // namespace
 
-// In the order in which each case's benchmarks run: the codec first, then what its targets
-// compare it with, the reference and the floor, so that those runs follow each other closely.
+// In the order in which each case's benchmarks run: the codec first, then the reference and the
+// floor, which its targets compare it with, so that those three follow each other closely.
 const Implementation kImplementations[] = {
     {"codec", CodecEncode, CodecDecode},
     {"reference", ReferenceEncode, ReferenceDecode},

@@ -1,6 +1,6 @@
-// The implementations the benchmarks compare, each run as a string-in, string-out call: this
-// codec, its plain reference, the peers, memcpy, and the floor that the codec's ratios are taken
-// to.
+// The implementations that the benchmarks compare, each as a call that takes a string and makes
+// the method's output: this codec, the reference, the peers, memcpy, and the floor that the
+// codec's ratios are taken to.
 #pragma once
 
 #include <cstddef>

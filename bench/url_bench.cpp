@@ -1,5 +1,5 @@
-// Throughput of both methods against the plain reference, the peers, memcpy and the floor, on
-// every kind of data and size; and the whole call through the host emulator with the built plugin.
+// Times both methods, the reference, the peers, memcpy and the floor on every kind of data and
+// size. It also times whole calls of the built plugin through the host emulator.
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -1,5 +1,5 @@
-# Cross-compiles for 32-bit x86 Windows with mingw-w64. The posix thread model gives the tests
-# std::thread; everything is linked statically so that only system DLLs are imported.
+# Cross-compiles for 32-bit x86 Windows with mingw-w64. Its posix threads variant gives the tests
+# std::thread, and everything is linked statically, so that only system DLLs are imported.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)

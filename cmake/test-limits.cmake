@@ -1,7 +1,8 @@
-# Each test's time limit, a few times its own longest run, so that a hang fails within seconds and
-# by the test's name. How long a test runs depends on the build's class, which TEST_TIMES names:
-# plain (native, linux32), wine (win32 builds, run under Wine), asan (AddressSanitizer builds) or
-# tsan (ThreadSanitizer). The test presets give 5 s to every test that sets no limit of its own.
+# Each test's time limit, a few times its own longest time, so that a hang fails within seconds
+# and by the test's name. How long a test takes depends on the build's class, which TEST_TIMES
+# names: plain (native, linux32: neither Wine nor a sanitizer), wine (win32 builds, run under
+# Wine), asan (AddressSanitizer builds) or tsan (ThreadSanitizer). The test presets give 5 s to
+# every test that sets no limit of its own.
 set(TEST_TIMES plain CACHE STRING "The class of this build's test times: plain, wine, asan or tsan")
 set_property(CACHE TEST_TIMES PROPERTY STRINGS plain wine asan tsan)
 set(test_time_classes plain wine asan tsan)

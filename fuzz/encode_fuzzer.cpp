@@ -7,7 +7,7 @@ namespace {
 // The only digits an escape may hold.
 bool IsUpperHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
-// True when every byte is unreserved or starts a '%' and two upper-case hexadecimal digits.
+// True when out holds only unreserved bytes, and escapes of a '%' and two upper-case hex digits.
 bool HoldsOnlyEncodedBytes(const std::string& out) {
     for (size_t i = 0; i < out.size(); ++i) {
         if (out[i] != '%') {

@@ -1,5 +1,5 @@
 // What the fuzz harnesses share: the codec calls, made as the plugin's handlers make them, and
-// the check that stops the run when a property breaks.
+// the check that stops the fuzzer when a property breaks.
 #pragma once
 
 #include <cstdint>

@@ -40,7 +40,7 @@ bool CollectInputs(const fs::path& path, std::vector<fs::path>* inputs) {
     return true;
 }
 
-// Reads the file into a block of exactly its size, so that a read past its end is caught.
+// Reads the file into an allocation of exactly its size, so that a read past its end is caught.
 bool ReadInput(const fs::path& path, std::vector<uint8_t>* bytes) {
     std::error_code error;
     const auto size = fs::file_size(path, error);

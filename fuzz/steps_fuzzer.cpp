@@ -1,7 +1,7 @@
-// Fuzzes each method's run step against its byte step: on the same argument, flush against a guard
-// page on either side in turn, with the same heap call made to fail, both must give the same
-// result and make the same heap calls with the same sizes. The failing call is one of those that
-// the argument makes, so that short runs fail each of them.
+// Fuzzes each method's run step against its byte step. Both steps must give the same result and
+// make the same heap calls, with the same sizes, on an argument against a guard page on either
+// side, with the same heap call made to fail. That call is one that the argument makes, so that
+// short fuzzing sessions fail each of them.
 #include <algorithm>
 #include <vector>
 
@@ -24,7 +24,7 @@ std::vector<HeapCall> FailableCalls(MethodStep step, const std::string& argument
 
 #if defined(FUZZING)
 // The failing call's kind, as a slot of the counters: none, the first allocation, the trim (the
-// one resize that shrinks the block), or growth k; growths past the last slot share it.
+// one resize that shrinks the buffer), or growth k. The growths past the last slot share it.
 constexpr int kNoFailure = 0;
 constexpr int kFirstAllocation = 1;
 constexpr int kTrim = 2;
@@ -39,16 +39,17 @@ int FailingCallSlot(const std::vector<HeapCall>& calls, int fail_at) {
     return std::min(kFirstGrowth + fail_at - 2, kSlots - 1);
 }
 
-// libFuzzer reads this section as coverage of its own, cleared before each input: an input that
-// fails a kind of call that no kept input of its method failed is new, and kept.
+// libFuzzer reads this section as extra coverage and clears it before each input. So an input
+// that fails a kind of call that no kept input of its method failed counts as new, and is kept.
 __attribute__((used, section("__libfuzzer_extra_counters"))) uint8_t failing_calls[2][kSlots];
 #endif
 
 }  // namespace
 
-// The first byte chooses the method (bit 0) and, with the other bits modulo one more than the
-// number of calls, the heap call to fail (from 1; 0 fails none); the rest is the argument. Seven
-// bits reach every call of an argument up to 40 KB, which makes 1 + 120 + 1 calls at most.
+// Bit 0 of the first byte chooses the method. Its other seven bits, modulo one more than the
+// count of calls, choose the heap call to fail: calls count from 1, and 0 fails none. The rest of
+// the input is the argument. Seven bits reach every call of an argument up to 40 KB, which makes
+// at most 1 + 120 + 1 calls.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const int method = data[0] & 1;

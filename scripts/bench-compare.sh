@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Times the working tree's codec against that of each revision, named or else each standing
-# baseline of bench/baselines.txt and the revision before: builds each codec as a module beside
-# codec_compare (bench/compare), natively and in 32 bits, runs every case on one pinned core round
-# after round, each build right after the other within a round, and prints each case's time and
-# ratio, new ÷ old, flagging a case more than 5 % slower than the fastest revision.
+# Times the working tree's codec against each named revision's, or else against each standing
+# baseline of bench/baselines.txt and the revision before. It builds each codec as a module beside
+# codec_compare (bench/compare), natively and in 32 bits, and times every case on one pinned core,
+# round after round, each build right after the other within a round. It prints each case's time
+# and ratio, new ÷ old, and flags a case more than 5 % slower than the fastest revision.
 # Usage: scripts/bench.sh --compare [--rounds N] [--filter REGEX] [--preset native|linux32] [REV...]
 # Exit status: 0 when no case is flagged, 1 when one is, 2 on bad arguments or any other failure.
 set -Eeuo pipefail

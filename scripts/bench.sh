@@ -3,8 +3,8 @@
 # writes the results into docs/performance.md and the charts docs/performance-PRESET.png; fails
 # when a target misses. --smoke builds and runs every benchmark for a moment and makes the same
 # report in build/bench-smoke/, leaving docs/ alone. --compare times the working tree's codec
-# against the revisions named, or with none against the standing baselines of bench/baselines.txt
-# and the revision before (scripts/bench-compare.sh).
+# against the revisions named; with none named, against the standing baselines of
+# bench/baselines.txt and the revision before (scripts/bench-compare.sh).
 # Usage: scripts/bench.sh [--smoke]
 #        scripts/bench.sh --compare [--rounds N] [--filter REGEX] [--preset native|linux32] [REV...]
 set -euo pipefail

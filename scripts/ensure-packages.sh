@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs whichever of the named Debian packages is missing; does nothing when all are there.
-# Not as root, it prints the install line to run and fails. It never removes a package to make
-# room: an install that would, fails. Recommended packages are left out: the builds need none,
-# and they would double what a fresh machine downloads.
+# Installs whichever of the named Debian packages are missing; does nothing when all are there.
+# It never removes a package to make room, so an install that would remove one fails, and it
+# leaves recommended packages out: the builds need none, and they would double what a fresh
+# machine downloads. Run by a user other than root, it prints the install line to run and fails.
 # Usage: scripts/ensure-packages.sh PACKAGE...
 set -euo pipefail
 

@@ -1,9 +1,9 @@
 # Fails unless the built plugin file shows exactly its contract in its headers: the one entry
-# under its two names, and nothing imported but malloc, realloc and free. A Windows DLL must
-# also have no entry point and no TLS directory, no start-up, unwind or debug sections,
-# relocations with DYNAMIC_BASE, NX_COMPAT and NO_SEH, and its version resource (checked when
-# WINDRES is given); and since nothing runs its static constructors, the objects it is linked from
-# (OBJECTS, separated by "|") must have none. With MOST_BYTES, the file may be no larger.
+# under its two names, and no imports but malloc, realloc and free. A Windows DLL must also have
+# no entry point, no TLS directory and no start-up, unwind or debug sections; it must have
+# relocations, DYNAMIC_BASE, NX_COMPAT, NO_SEH and, when WINDRES is given, its version resource.
+# Nothing runs static constructors, so the objects in OBJECTS (separated by "|") must have none,
+# and with MOST_BYTES the file may be no larger.
 # cmake -DOBJDUMP=... -DLIBRARY=... -DCHECK_IMPORTS=ON|OFF [-DOBJECTS=...] [-DWINDRES=...
 #       -DVERSION=... -DNAME=... -DDESCRIPTION=...] [-DMOST_BYTES=...]
 #       -P check_binary_contract.cmake

@@ -1,7 +1,7 @@
-# Builds the plugin DLL and the release archive twice more, each from its own copy of the sources
-# without git metadata, at two other paths, and fails unless both give the first build's bytes,
-# or when a source or build path shows in the DLL. Prints the SHA-256 sums. A first build that is
-# out of date with its sources is named as such, since it cannot give a fresh build's bytes.
+# Builds the plugin DLL and the release archive twice more, at two other paths, each from its own
+# copy of the sources without git metadata. Fails unless both give the first build's bytes, or
+# when a source or build path shows in the DLL, and prints the SHA-256 sums. It names a first
+# build that is out of date with its sources as such, since that build cannot give fresh bytes.
 # cmake -DSOURCE_DIR=... -DFIRST_BUILD=... -DSECOND_BUILD=... -DGENERATOR=... -DTOOLCHAIN=...
 #       -DBUILD_TYPE=... -DCPACK=... -DNINJA=... -DDLL_NAME=... -DARCHIVE_NAME=...
 #       -P check_reproducible.cmake

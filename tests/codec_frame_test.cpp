@@ -1,4 +1,4 @@
-// The method frame: its heap calls, growth steps, failures and their clean-up.
+// The method frame: its heap calls, its growths, its failures and their clean-up.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -23,7 +23,7 @@ class MethodFrame : public ::testing::Test {
     FaultHeap heap;
 };
 
-TEST_F(MethodFrame, GrowsByOneStepWheneverLengthPlusFiveReachesTheCapacity) {
+TEST_F(MethodFrame, GrowsBy1024BytesWheneverLengthPlusFiveReachesTheCapacity) {
     const FrameCase cases[] = {
         {"empty argument", EncodeByteStep, "", "a1024 f"},
         {"1018 copied bytes", EncodeByteStep, std::string(1018, 'a'), "a1024 r1018 f"},
@@ -59,7 +59,7 @@ TEST_F(MethodFrame, ReadsNothingForANullOrNonPositiveLength) {
         heap.log.clear();
         const BuiltResult result = RunFrame(EncodeByteStep, c.input, c.length);
         EXPECT_EQ(result.bytes, "") << c.length;
-        EXPECT_FALSE(result.from_null) << "the empty result is built from the block";
+        EXPECT_FALSE(result.from_null) << "the empty result is built from the buffer";
         EXPECT_EQ(DescribeHeapLog(heap.log), "a1024 f") << c.length;
     }
 }
@@ -90,9 +90,9 @@ TEST_F(MethodFrame, ReturnsTheEmptyStringAndReleasesOnceAfterAnyMemoryFailure) {
     }
 }
 
-// A growth past the largest signed capacity is refused without a heap call; a failed resize
-// leaves the block as it was, still owned by the buffer and released once.
-TEST_F(MethodFrame, GrowWorkBufferKeepsTheBlockAndCapacityWhenItCannotGrow) {
+// GrowWorkBuffer refuses a growth past the largest signed capacity without a heap call. A failed
+// resize leaves the buffer's memory as it was: the buffer still owns it, and it is released once.
+TEST_F(MethodFrame, GrowWorkBufferLeavesTheBufferAsItWasWhenItCannotGrow) {
     const struct {
         int32_t capacity;
         const char* heap_calls;
@@ -104,19 +104,19 @@ TEST_F(MethodFrame, GrowWorkBufferKeepsTheBlockAndCapacityWhenItCannotGrow) {
     };
     for (const auto& c : cases) {
         heap = FaultHeap{.fail_at = 2};  // fails the resize, the call after the allocation
-        auto* block = static_cast<unsigned char*>(codec_heap.allocate(1024));
-        ASSERT_NE(block, nullptr);
-        WorkBuffer buffer = {block, c.capacity, c.capacity - 5};
+        auto* memory = static_cast<unsigned char*>(codec_heap.allocate(1024));
+        ASSERT_NE(memory, nullptr);
+        WorkBuffer buffer = {memory, c.capacity, c.capacity - 5};
         EXPECT_FALSE(GrowWorkBuffer(&buffer)) << c.capacity;
         EXPECT_EQ(buffer.capacity, c.capacity) << c.capacity;
-        EXPECT_EQ(buffer.block, block) << c.capacity;
+        EXPECT_EQ(buffer.block, memory) << c.capacity;
         codec_heap.release(buffer.block);
         EXPECT_EQ(DescribeHeapLog(heap.log), c.heap_calls) << c.capacity;
         EXPECT_EQ(HeapLogFaults(heap.log), "") << c.capacity;
     }
 }
 
-TEST(NextCapacity, AddsOneStepUpToTheLargestSignedValue) {
+TEST(NextCapacity, Adds1024BytesUpToTheLargestSignedValue) {
     const struct {
         int32_t capacity;
         bool grows;

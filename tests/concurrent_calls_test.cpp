@@ -16,7 +16,7 @@ using emulator::Host;
 constexpr int kThreads = 8;
 constexpr int kCallsPerThread = 200;
 
-// A random argument mixing escapes, cut-short escapes and bytes of every kind.
+// A random argument of escapes, cut-short escapes and bytes of every kind.
 std::string RandomArgument(std::mt19937* random) {
     static const std::string kPieces[] = {"%", "%4", "%41", "%e9",  "a",
                                           " ", "+",  "~",   "\xE9", "%%"};
@@ -29,7 +29,7 @@ std::string RandomArgument(std::mt19937* random) {
     return argument;
 }
 
-// Calls both methods on random arguments and counts results that differ from the models.
+// Calls both methods on random arguments, and counts the results that differ from the model's.
 void CallBothMethods(const emulator::MethodRecord* encode, const emulator::MethodRecord* decode,
                      unsigned seed, const std::atomic<bool>* go, int* wrong) {
     std::mt19937 random(seed);

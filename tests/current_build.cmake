@@ -1,6 +1,6 @@
-# Whether a Ninja build tree has nothing left to build for a target: a build whose sources changed
-# after it ran gives other bytes than a fresh build of the same sources, which is no fault of
-# reproducibility and must be named as what it is.
+# Whether a Ninja build tree has nothing left to build for a target. A build whose sources changed
+# after it ran gives other bytes than a fresh build of the same sources. That is no fault of
+# reproducibility, and the tests name it as what it is.
 
 # Sets out_var to TRUE when ninja would build nothing for target in dir, else to FALSE.
 function(build_is_current ninja dir target out_var)

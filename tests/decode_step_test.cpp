@@ -22,8 +22,8 @@ struct DecodeCase {
 // Each test runs once for each of the method's steps, named after the step.
 class DecodeStep : public ::testing::TestWithParam<NamedStep> {
   protected:
-    // The output of the step under test, run through the frame, also among plain bytes: after
-    // them, and before them where they cannot complete a cut-short escape at the input's end.
+    // The output of the step under test through the frame. StepOutput also checks it after plain
+    // bytes, and before them where they cannot complete a cut-short escape at the input's end.
     std::string Decoded(const std::string& input) const {
         const bool plain_after =
             model::Decode(input + kPlainAfter) == model::Decode(input) + kPlainAfter;
@@ -77,7 +77,7 @@ TEST_P(DecodeStep, GivesEveryOneByteArgumentButThePercentSignItself) {
     }
 }
 
-TEST_P(DecodeStep, DecodesAllEscapePairsLikeThePlainModel) {
+TEST_P(DecodeStep, DecodesAllEscapePairsLikeTheModel) {
     for (int first = 0; first < 256; ++first) {
         for (int second = 0; second < 256; ++second) {
             const std::string input = {'%', static_cast<char>(first), static_cast<char>(second)};

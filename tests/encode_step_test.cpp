@@ -14,7 +14,8 @@ std::string Byte(int b) { return std::string(1, static_cast<char>(b)); }
 // Each test runs once for each of the method's steps, named after the step.
 class EncodeStep : public ::testing::TestWithParam<NamedStep> {
   protected:
-    // The output of the step under test, run through the frame, also among plain bytes.
+    // The output of the step under test through the frame. StepOutput also checks it among plain
+    // bytes.
     std::string Encoded(const std::string& input) const {
         return StepOutput(GetParam().step, input, true);
     }

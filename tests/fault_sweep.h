@@ -1,5 +1,5 @@
-// The allocation fault sweep shared by the in-process and the end-to-end suites: the table of
-// arguments and the loop that fails each heap call of a clean run in turn.
+// The heap fault sweep that the in-process and the end-to-end suites share: the table of arguments,
+// and the loop that fails each heap call of a method call in turn.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,7 +24,8 @@ inline std::string RepeatText(const std::string& unit, size_t length) {
     return text;
 }
 
-// Each capacity step of the frame, and long arguments of each kind for both methods.
+// An argument for each of the frame's first capacities, and long arguments of each kind for both
+// methods.
 inline std::vector<SweepArgument> SweepArguments() {
     return {
         {"empty", false, ""},
@@ -37,22 +38,24 @@ inline std::vector<SweepArgument> SweepArguments() {
         {"5000 bytes that encoding escapes", false,
          RepeatText(std::string(" %/?~\xE9\0", 7), 5000)},
         {"5001 bytes of escapes", false, RepeatText("%E9%41%2b%00", 5001)},
-        {"5000 mixed bytes", false, RepeatText("a%41 b%zz+%%~\xC3", 5000)},
+        {"5000 bytes of escapes, percent signs and other bytes", false,
+         RepeatText("a%41 b%zz+%%~\xC3", 5000)},
         {"5000 bytes cut short", false, RepeatText("x%2", 4998) + "%4"},
     };
 }
 
 // Totals over every sweep that one test program ran, printed when its suite ends.
 struct SweepTotals {
-    long runs = 0;
+    long calls = 0;  // method calls with a heap call made to fail
     long failures = 0;
 };
 
-// One call of a method under heap; it checks its own result and its argument.
+// Makes one call of a method under the fault heap, and checks its result and its argument.
 typedef std::function<void(const std::string& context)> SweepCall;
 
-// Counts the heap calls of a clean run of call, then reruns it failing the k-th call for every
-// k, once transiently and once persistently, and checks the heap log after every run.
+// Makes call once with no heap call failing, and counts its heap calls. Then makes it again for
+// every k, failing the k-th heap call, once transiently and once persistently. Checks the heap
+// log after every call.
 inline void SweepHeapFaults(FaultHeap* heap, const std::string& name, const SweepCall& call,
                             SweepTotals* totals) {
     *heap = FaultHeap{};
@@ -68,13 +71,13 @@ inline void SweepHeapFaults(FaultHeap* heap, const std::string& name, const Swee
             EXPECT_GE(heap->failures, 1) << context;
             EXPECT_EQ(HeapLogFaults(heap->log), "")
                 << context << ": " << DescribeHeapLog(heap->log);
-            totals->runs += 1;
+            totals->calls += 1;
             totals->failures += heap->failures;
         }
     }
 }
 
 inline void PrintSweepTotals(const char* suite, const SweepTotals& totals) {
-    std::printf("fault sweep (%s): %ld runs, %ld injected failures\n", suite, totals.runs,
+    std::printf("fault sweep (%s): %ld method calls, %ld injected failures\n", suite, totals.calls,
                 totals.failures);
 }

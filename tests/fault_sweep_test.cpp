@@ -1,4 +1,4 @@
-// Every heap call of the method frame failed in turn, transiently and persistently, in-process.
+// Fails every heap call of the method frame in turn, transiently and persistently, in-process.
 #include "fault_sweep.h"
 
 #include <string>
@@ -20,7 +20,7 @@ class FaultSweep : public ::testing::Test {
 };
 SweepTotals FaultSweep::totals;
 
-TEST_F(FaultSweep, EveryFailedHeapCallGivesTheEmptyStringAndReleasesEachBlockOnce) {
+TEST_F(FaultSweep, EveryFailedHeapCallGivesTheEmptyStringAndReleasesEachAllocationOnce) {
     const struct {
         const char* name;
         MethodStep step;

@@ -1,6 +1,6 @@
-// The reports of a run step that differs from its byte steps, of a whole call and of one step's
-// stop, on tiny fixtures whose first differing byte and argument position are known: a wrong
-// position in a report would send its reader to the wrong bytes.
+// The reports of a run step that differs from its byte steps, for a whole call and for one call's
+// stop. Each fixture is tiny, so its first differing byte and its argument position are known. A
+// wrong position in a report would send its reader to the wrong bytes.
 #include "output_difference.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +70,7 @@ TEST(OutputDifference, IsEmptyWhenBothOutputsAreTheSame) {
               "");
 }
 
-// An observed call of the frame, as the fixtures below give it.
+// An observed frame call with these output bytes and this heap log, for the fixtures below.
 ObservedFrame Frame(const std::string& bytes, const std::string& heap_log) {
     return {{false, bytes}, 3, heap_log, ""};
 }
@@ -107,16 +107,16 @@ TEST(ObservedFrame, ReportsTheOutputFirstAndTheHeapCallsAfterIt) {
     }
 }
 
-TEST(ObservedFrame, ReportsABlockReleasedWronglyAlsoWhenAllElseAgrees) {
+TEST(ObservedFrame, ReportsAnAllocationReleasedWronglyAlsoWhenAllElseAgrees) {
     ObservedFrame run = Frame("", "a1024 f f");
-    run.heap_faults = "released a block it did not own";
+    run.heap_faults = "released an allocation it did not own";
     EXPECT_EQ(FrameMismatch(kDecodeSteps, "", Frame("", "a1024 f f"), run),
               "both steps give the empty result; both steps make the heap calls a1024 f f; the "
-              "run step released a block it did not own");
+              "run step released an allocation it did not own");
 }
 
-// A call of a run step begins after earlier output: the report counts output bytes from the
-// block's start, and maps those of the call to the argument from the call's position on.
+// A run step's call begins after earlier output. The report counts output bytes from the
+// buffer's start, and maps the call's bytes to the argument from the call's position on.
 TEST(StepStop, ReportsTheArgumentBytesFromTheCallsPositionOn) {
     const std::string argument = "ab c/d";
     const StepStop reference = {true, 6, "AB%20c%2Fd"};

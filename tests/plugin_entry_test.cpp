@@ -80,7 +80,7 @@ TEST_F(PluginEntry, AcceptsANullResolverAndRegistersNothing) {
     EXPECT_EQ(Host().events, kFullStart) << "a later start with a real resolver still works";
 }
 
-TEST_F(PluginEntry, StartedAgainThroughAnotherResolverRepeatsEveryStepWithTheCachedEntries) {
+TEST_F(PluginEntry, StartedAgainThroughAnotherResolverRepeatsTheWholeStartWithTheCachedEntries) {
     Start(0);
     EXPECT_EQ(Call("URLCharEncode", "a b"), "a%20b");
     Start(1);

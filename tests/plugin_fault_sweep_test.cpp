@@ -1,5 +1,5 @@
-// The fault sweep on the built plugin file: its own heap imports are taken over by the fault
-// heap, and the methods are called through the host emulator.
+// The fault sweep on the built plugin file. The fault heap takes over the file's own heap imports,
+// and the host emulator calls the methods.
 #include <cstring>
 #include <string>
 
@@ -56,8 +56,9 @@ TEST_F(PluginFaultSweep, ACleanCallMakesTheFramesHeapCallsThroughTheTakenOverImp
     EXPECT_TRUE(heap.log.empty()) << "the restored imports bypass the fault heap";
 }
 
-// Sweeps one method over one argument; a null result is expected where the host lacks
-// REALBuildString, the empty string after a failure, the model's bytes on a clean run.
+// Sweeps one method over one argument. The expected result is null where the host lacks
+// REALBuildString. Elsewhere it is the empty string after a failure, and the model's bytes when
+// no heap call fails.
 void PluginFaultSweep::SweepOneArgument(const char* method, const SweepArgument& argument) {
     const bool lacks_builder = Host().lacks[emulator::kREALBuildString];
     const emulator::MethodRecord* record = emulator::FindMethod(method);

@@ -1,4 +1,4 @@
-// Each test loads its own copy of the built plugin file, so that the host entries the plugin
+// Each test loads its own copy of the built plugin file, so that the host entries that the plugin
 // caches start empty, as in a newly loaded library.
 #pragma once
 

@@ -1,6 +1,6 @@
-// Each run step's single call against its byte steps up to the frame's next growth: the same
-// result, position, output length and bytes, with every room from one byte to ten blocks, from
-// every lane of a block, on arguments that take each path of the run steps.
+// One call of each run step against its byte steps up to the frame's next growth. The call must
+// leave the same result, position, output length and bytes, with every room from one byte to ten
+// blocks and from every lane of a block, on arguments that take each path of the run steps.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,7 +16,7 @@
 
 namespace {
 
-// Ten blocks of 16 bytes: room for each path to run, stop and run again before the growth.
+// Ten blocks of 16 bytes: room for each path to start, stop and start again before the growth.
 constexpr int32_t kMostRoom = 160;
 // Start positions that put the first byte in every lane of a block.
 constexpr int32_t kLanes = 16;
@@ -36,9 +36,10 @@ struct StopCase {
     std::string argument;
 };
 
-// The plain stretch, two blocks a pass and one; the plain blocks that RunBlocks stores between
-// kernels; each kernel of both methods; escapes that a block boundary cuts; and ends of the input,
-// with and without a cut-short escape, that the larger rooms reach.
+// Arguments for each path: plain stretches, which CopyPlainStretch copies two blocks a pass and
+// then one; the plain blocks that a block loop stores between kernels; each kernel of both
+// methods; escapes that a block boundary cuts; and ends of the input, with and without a cut-short
+// escape, that the larger rooms reach.
 std::vector<StopCase> StopCases() {
     const std::string plain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._";
     const std::string utf8 = sample::Utf8Sentences(kLongArgument, 9);
@@ -52,7 +53,7 @@ std::vector<StopCase> StopCases() {
         {"sparse escaped bytes", &kEncodeSteps, Fill("abc d/ef", kLongArgument)},
         {"sparse escaped bytes that end within the room", &kEncodeSteps, Fill("abc d/ef", 40)},
         {"escaped bytes only", &kEncodeSteps, Fill("\xE9", kLongArgument)},
-        {"dense stretches among plain bytes", &kEncodeSteps,
+        {"stretches of escaped bytes among plain bytes", &kEncodeSteps,
          Fill(Padded(std::string(24, '\xE9'), 24, 'a'), kLongArgument)},
         {"40 escaped bytes in a row", &kEncodeSteps, Fill("\xE9", 40)},
         {"escaped bytes two in three", &kEncodeSteps, Fill("\xE9\xE9z", kLongArgument)},
@@ -65,15 +66,15 @@ std::vector<StopCase> StopCases() {
         {"escapes two plain bytes apart", &kDecodeSteps, Fill("%e9bc", kLongArgument)},
         {"escapes only", &kDecodeSteps, Fill("%C3", kLongArgument)},
         {"60 escapes in a row", &kDecodeSteps, Repeat("%C3", 60)},
-        {"runs of twelve escapes among plain bytes", &kDecodeSteps,
+        {"chains of twelve escapes among plain bytes", &kDecodeSteps,
          Fill(Padded(Repeat("%E9", 12), 30, 'a'), kLongArgument)},
         {"percent signs among the digits", &kDecodeSteps, Fill("%%41a", kLongArgument)},
         {"escapes that end with a cut-short one", &kDecodeSteps, Repeat("%41", 40) + "%4"},
         {"encoded UTF-8 text", &kDecodeSteps, model::Encode(utf8).substr(0, kLongArgument)},
     };
-    // One block of plain bytes, so that the change lands in every lane of a block, then the
-    // change and the plain bytes to the end: one block and a bit, which a kernel's neighbour
-    // takes, or several, which the plain blocks after a kernel take.
+    // One block of plain bytes, so that the change lands in every lane of a block. Then the change,
+    // and plain bytes to the end: 31 bytes, one block and a bit, or 80 bytes, several blocks. So
+    // the input ends a little after a kernel's block, or after plain blocks that follow it.
     for (const size_t tail : {31, 80}) {
         const std::string before_the_end = std::to_string(tail) + " bytes before the end";
         cases.push_back({"an escaped byte " + before_the_end, &kEncodeSteps,
@@ -84,7 +85,7 @@ std::vector<StopCase> StopCases() {
     return cases;
 }
 
-// The call that a message is about.
+// Names the call that a message is about.
 std::string Where(const StopCase& c, int32_t position, int32_t room) {
     return c.name + ", from position " + std::to_string(position) + " with a room of " +
            std::to_string(room) + ": ";
@@ -92,12 +93,12 @@ std::string Where(const StopCase& c, int32_t position, int32_t room) {
 
 // How c's run step first stops elsewhere than its byte steps, from each lane with each room;
 // empty when it never does.
-std::string FirstStopMismatch(const StopCase& c, GuardedBytes* block) {
+std::string FirstStopMismatch(const StopCase& c, GuardedBytes* buffer) {
     GuardedBytes argument = MakeGuardedBytes(c.argument);
     std::string mismatch;
     for (int32_t position = 0; position < kLanes && mismatch.empty(); ++position) {
         for (int32_t room = 1; room <= kMostRoom && mismatch.empty(); ++room) {
-            mismatch = CompareStops(*c.steps, argument, position, room, block);
+            mismatch = CompareStops(*c.steps, argument, position, room, buffer);
             if (!mismatch.empty()) mismatch.insert(0, Where(c, position, room));
         }
     }
@@ -106,9 +107,9 @@ std::string FirstStopMismatch(const StopCase& c, GuardedBytes* block) {
 }
 
 TEST(RunStep, StopsWhereItsByteStepsStopBeforeTheGrowthWithEveryRoomUpToTenBlocks) {
-    GuardedBytes block = MakeGuardedBlock();
-    for (const StopCase& c : StopCases()) EXPECT_EQ(FirstStopMismatch(c, &block), "");
-    FreeGuardedBytes(&block);
+    GuardedBytes buffer = MakeGuardedBuffer();
+    for (const StopCase& c : StopCases()) EXPECT_EQ(FirstStopMismatch(c, &buffer), "");
+    FreeGuardedBytes(&buffer);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
-// The handlers' run steps against the plain byte steps: the same result bytes and the same heap
-// calls, with the same sizes, for random arguments and UTF-8 text of every length, for each
-// block case in every lane of a block and across a block boundary, and where dense stretches
-// meet a growth.
+// The handlers' run steps against the reference, the byte steps. Each run step must give the same
+// result bytes and make the same heap calls, with the same sizes, on random arguments and UTF-8
+// text of every length, on each block case in every lane, and where a stretch ends near a growth.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,11 +29,12 @@ int ExpectSameAsReference(const MethodSteps& steps, const std::string& argument,
     return comparison.heap_calls;
 }
 
-// Random bytes of one of six mixes, by length: plain text, about one in ten bytes to escape, any
-// byte, mostly percent signs and hex digits so that escapes crowd and get cut short, and
-// stretches of bytes to escape or of whole escapes with a plain byte now and then.
+// Random bytes from one of six pools, chosen by length. The pools give plain text, text with about
+// one byte in ten to escape, any byte, and mostly percent signs and hex digits, so that escapes
+// crowd and get cut short. The last two give stretches of bytes to escape, and chains of whole
+// escapes, with a plain byte now and then.
 std::string RandomArgument(int length, std::mt19937* random) {
-    static const std::string kMixes[] = {
+    static const std::string kPools[] = {
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._",
         "abcdefghijklmnopqrstuvwxyz0123456789-._/?=&:% ",
         "",
@@ -42,13 +42,13 @@ std::string RandomArgument(int length, std::mt19937* random) {
         "\x80\xA9\xD0\xE3 /?~%%%%%%%%%%%%%%%.",
         "%%%%%%%%%%%%%%%%%%.",
     };
-    const std::string& mix = kMixes[length % 6];
+    const std::string& pool = kPools[length % 6];
     std::string text(static_cast<size_t>(length), '\0');
     for (char& c : text) {
         const uint32_t draw = (*random)();
-        c = static_cast<char>(mix.empty() ? draw & 0xFF : mix[draw % mix.size()]);
+        c = static_cast<char>(pool.empty() ? draw & 0xFF : pool[draw % pool.size()]);
     }
-    // In the last mix each percent sign starts a whole escape of two hex digits.
+    // From the last pool, each percent sign starts a whole escape of two hex digits.
     if (length % 6 == 5) {
         for (size_t i = 0; i + 2 < text.size(); ++i) {
             if (text[i] != '%') continue;
@@ -60,7 +60,7 @@ std::string RandomArgument(int length, std::mt19937* random) {
     return text;
 }
 
-TEST(RunStep, MatchesThePlainStepOnRandomArgumentsOfEveryLengthUpToTenKilobytes) {
+TEST(RunStep, MatchesTheByteStepOnRandomArgumentsOfEveryLengthUpToTenKilobytes) {
     std::mt19937 random(20261222);
     for (int length = 0; length <= kLongestRandomArgument; ++length) {
         const std::string argument = RandomArgument(length, &random);
@@ -71,7 +71,7 @@ TEST(RunStep, MatchesThePlainStepOnRandomArgumentsOfEveryLengthUpToTenKilobytes)
     }
 }
 
-TEST(RunStep, MatchesThePlainStepOnUtf8TextAndItsEncodingOfEveryLengthUpToEightKilobytes) {
+TEST(RunStep, MatchesTheByteStepOnUtf8TextAndItsEncodingOfEveryLengthUpToEightKilobytes) {
     const std::string text = sample::Utf8Sentences(8192, 14);
     const std::string encoded = model::Encode(text);
     for (size_t length = 0; length <= text.size(); ++length) {
@@ -82,7 +82,7 @@ TEST(RunStep, MatchesThePlainStepOnUtf8TextAndItsEncodingOfEveryLengthUpToEightK
     }
 }
 
-// Each case of a block: what a run step handles in a block, or hands to its byte step.
+// A block case: bytes that a run step takes in a block, or hands to its byte step.
 struct BlockCase {
     std::string name;
     const MethodSteps* steps;
@@ -90,9 +90,9 @@ struct BlockCase {
     std::string middle;
 };
 
-// The cases that each block path of the run steps meets: escapes among plain bytes, dense
-// stretches of every length with a plain byte before or after, percent signs among an escape's
-// digits, and escapes that a block boundary cuts.
+// The cases that each block path of the run steps meets: escapes among plain bytes, stretches of
+// every length with a plain byte before or after, percent signs among an escape's digits, and
+// escapes that a block boundary cuts.
 std::vector<BlockCase> BlockCases() {
     const std::string a = "a";
     const std::string escapes = Repeat("%E9", 20);
@@ -122,20 +122,20 @@ std::vector<BlockCase> BlockCases() {
         {"five escapes in a row among plain bytes", &kDecodeSteps, a, "b" + Repeat("%41", 5) + "c"},
         {"encoded bytes of every kind", &kDecodeSteps, a, model::Encode(model::kEveryByteValue)},
     };
-    // Dense stretches to two blocks and a bit past; runs of escapes to two of the decoder's runs
-    // of 32 and a bit past.
+    // Stretches of escaped bytes up to two blocks and a bit past. Chains of escapes up to two
+    // passes of DecodeChainBlock, 32 escapes each, and a bit past.
     for (int length = 1; length <= 2 * 32 + 2; ++length) {
         const std::string n = std::to_string(length);
         if (length <= 2 * 16 + 2) {
-            cases.push_back({"a dense stretch of " + n + " escaped bytes", &kEncodeSteps, a,
+            cases.push_back({"a stretch of " + n + " escaped bytes", &kEncodeSteps, a,
                              std::string(static_cast<size_t>(length), '\xE9')});
         }
-        cases.push_back({"a run of " + n + " escapes", &kDecodeSteps, a, Repeat("%C3", length)});
+        cases.push_back({"a chain of " + n + " escapes", &kDecodeSteps, a, Repeat("%C3", length)});
     }
     return cases;
 }
 
-TEST(RunStep, MatchesThePlainStepAtTheGrowthStepsAlsoWhenAnyHeapCallFails) {
+TEST(RunStep, MatchesTheByteStepAtEachGrowthAlsoWhenAnyHeapCallFails) {
     const struct {
         const char* name;
         std::string argument;
@@ -165,10 +165,10 @@ TEST(RunStep, MatchesThePlainStepAtTheGrowthStepsAlsoWhenAnyHeapCallFails) {
     }
 }
 
-TEST(RunStep, MatchesThePlainStepWithEachBlockCaseInEveryLaneAndAcrossABlockBoundary) {
+TEST(RunStep, MatchesTheByteStepWithEachBlockCaseInEveryLaneAndAcrossABlockBoundary) {
     for (const BlockCase& c : BlockCases()) {
-        // Offsets from 64 on, so that blocks run before the case; 48 of them, so that it starts
-        // in every lane of a block and of a three-byte escape.
+        // The offsets start at 64, so that whole blocks come before the case. There are 48 of
+        // them, so that the case starts in every lane of a block and of a three-byte escape.
         for (size_t offset = 64; offset < 64 + 48; ++offset) {
             const std::string before = Fill(c.background, offset);
             const std::string label = c.name + " after " + std::to_string(offset) + " bytes";
@@ -179,10 +179,11 @@ TEST(RunStep, MatchesThePlainStepWithEachBlockCaseInEveryLaneAndAcrossABlockBoun
     }
 }
 
-// Each block path of both methods with its last block flush against the argument's end, which
-// ObserveFrame puts before an inaccessible page: a read one byte past it faults in every build.
+// Takes each block path of both methods with its last block flush against the argument's end.
+// ObserveFrame puts that end right before an inaccessible page, so a read one byte past it faults
+// in every build.
 TEST(RunStep, ReadsNothingPastTheArgumentOnAnyBlockPathEndingFlushAgainstIt) {
-    std::vector<std::pair<std::string, const MethodSteps*>> stretches = {
+    std::vector<std::pair<std::string, const MethodSteps*>> endings = {
         {std::string(64, 'a'), &kEncodeSteps},
         {Repeat("abc d", 13), &kEncodeSteps},
         {std::string(48, '\xE9'), &kEncodeSteps},
@@ -205,22 +206,23 @@ TEST(RunStep, ReadsNothingPastTheArgumentOnAnyBlockPathEndingFlushAgainstIt) {
     // escape: so some chain ends at every distance from its start.
     for (int escapes = 1; escapes <= 2 * 32 + 16; ++escapes) {
         for (const char* tail : {"", "a", "%4"}) {
-            stretches.emplace_back(Repeat("%E9", escapes) + tail, &kDecodeSteps);
+            endings.emplace_back(Repeat("%E9", escapes) + tail, &kDecodeSteps);
         }
     }
-    for (const auto& [stretch, steps] : stretches) {
+    for (const auto& [ending, steps] : endings) {
         for (size_t lead = 0; lead < 16; ++lead) {
             ExpectSameAsReference(
-                *steps, std::string(lead, 'a') + stretch, 0,
-                stretch.substr(0, 24) + "... after " + std::to_string(lead) + " plain bytes");
+                *steps, std::string(lead, 'a') + ending, 0,
+                ending.substr(0, 24) + "... after " + std::to_string(lead) + " plain bytes");
         }
         if (HasFailure()) return;
     }
 }
 
-// A dense stretch whose output ends from 70 bytes before the first growth to 70 after it, with
-// the growth failing, and not.
-TEST(RunStep, MatchesThePlainStepWhereADenseStretchEndsAroundAGrowth) {
+// A stretch of escaped bytes or of escapes, whose output ends anywhere from 70 bytes before the
+// first growth to 70 bytes after it. The test checks each argument once without a failure and
+// once with the growth failing.
+TEST(RunStep, MatchesTheByteStepWhereAStretchOfEscapesEndsAroundAGrowth) {
     const struct {
         const char* name;
         const MethodSteps* steps;
@@ -253,9 +255,9 @@ TEST(RunStep, MatchesThePlainStepWhereADenseStretchEndsAroundAGrowth) {
     }
 }
 
-// The one place where the room before a growth shows without a failing heap call: a cut-short
-// escape ends the loop without the growth that a further byte step would have made.
-TEST(RunStep, EndsOnACutShortEscapeWithTheSameGrowthsAsThePlainStep) {
+// A cut-short escape ends the loop, so the growth that a further byte step would have made never
+// comes. It is the one place where the room before a growth shows without a failing heap call.
+TEST(RunStep, EndsOnACutShortEscapeWithTheSameGrowthsAsTheByteStep) {
     for (const char* tail : {"%", "%4"}) {
         for (const int plain : {1000, 2030}) {
             for (int length = plain; length <= plain + 30; ++length) {

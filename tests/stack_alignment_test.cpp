@@ -26,8 +26,9 @@ __attribute__((naked)) HostStringRecord* CallWithSkewedStack(void* /*handler*/,
         "ret");
 }
 
-// Plain runs long enough for block copies, separated by bytes that are escaped or escapes.
-std::string MixedArgument() {
+// Stretches of 39 plain bytes, long enough for the run steps to copy whole blocks. Each stretch
+// ends before a space, the escape "%2F" and the byte 0xE9.
+std::string PlainStretchesAndEscapes() {
     std::string text;
     for (int i = 0; i < 200; ++i) text += "plain-text-of-forty-bytes-0123456789abc %2F\xE9";
     return text;
@@ -37,7 +38,7 @@ class StackAlignment : public FreshPlugin {};
 
 TEST_F(StackAlignment, HandlersGiveTheSameResultOnAStackAlignedToFourBytesOnly) {
     ASSERT_NO_FATAL_FAILURE(StartWithMethods());
-    const std::string argument = MixedArgument();
+    const std::string argument = PlainStretchesAndEscapes();
     const struct {
         const char* method;
         std::string expected;

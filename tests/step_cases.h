@@ -1,5 +1,5 @@
-// What the step tables share: a case's output from one step, which must stay the same when the
-// case sits among plain bytes, where the run steps work in 16-byte blocks.
+// What the step tests share: one step's output for a case. The output must stay the same when
+// plain bytes surround the case, since there the run steps work in 16-byte blocks.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 
 #include "frame_harness.h"
 
-// middle with before ahead of it and after behind it.
+// before, then middle, then after.
 inline std::string Among(const std::string& before, const std::string& middle,
                          const std::string& after) {
     std::string text = before;
@@ -20,9 +20,9 @@ inline std::string Among(const std::string& before, const std::string& middle,
 // The plain bytes that may follow a case: two blocks of a byte that both methods copy.
 inline const std::string kPlainAfter(32, 'a');
 
-// The output of step for input, run through the frame. On the way it checks that the input
-// gives the same output after 16 to 31 plain bytes, which put its first byte in each lane of a
-// block, and, with plain_after, before kPlainAfter.
+// Returns the output of step for input through the frame. It also checks that input gives the
+// same output after 16 to 31 plain bytes, which put its first byte in each lane of a block. With
+// plain_after, it checks the same before kPlainAfter too.
 inline std::string StepOutput(MethodStep step, const std::string& input, bool plain_after) {
     std::string output = RunFrame(step, input).bytes;
     const std::string after = plain_after ? kPlainAfter : std::string();

@@ -6,18 +6,18 @@
 #include <vector>
 
 #include "fault_heap_routines.h"
-#include "guarded_blocks.h"
+#include "guarded_allocations.h"
 
 namespace {
 
 FaultHeap* active = nullptr;
 
-// Releases block from whichever heap it came from.
-void ReleaseAny(void* block) {
-    if (IsOpenGuardedBlock(block)) {
-        SealGuardedBlock(block);
+// Releases allocation to whichever heap it came from.
+void ReleaseAny(void* allocation) {
+    if (IsOpenGuardedAllocation(allocation)) {
+        SealGuardedAllocation(allocation);
     } else {
-        std::free(block);
+        std::free(allocation);
     }
 }
 
@@ -34,31 +34,35 @@ bool FailsNow() {
 
 void* FaultHeapAllocate(size_t size) {
     if (active == nullptr) return std::malloc(size);
-    void* block = nullptr;
-    if (!FailsNow()) block = active->guard_pages ? TakeGuardedBlock(size) : std::malloc(size);
-    active->log.push_back({'a', size, nullptr, block});
-    return block;
+    void* allocation = nullptr;
+    if (!FailsNow()) {
+        allocation = active->guard_pages ? TakeGuardedAllocation(size) : std::malloc(size);
+    }
+    active->log.push_back({'a', size, nullptr, allocation});
+    return allocation;
 }
 
-void* FaultHeapResize(void* block, size_t size) {
-    const bool guarded = IsOpenGuardedBlock(block);
+void* FaultHeapResize(void* allocation, size_t size) {
+    const bool guarded = IsOpenGuardedAllocation(allocation);
     if (active == nullptr) {
-        return guarded ? MoveGuardedBlock(block, size) : std::realloc(block, size);
+        return guarded ? MoveGuardedAllocation(allocation, size) : std::realloc(allocation, size);
     }
     void* moved = nullptr;
-    if (!FailsNow()) moved = guarded ? MoveGuardedBlock(block, size) : std::realloc(block, size);
-    active->log.push_back({'r', size, block, moved});
+    if (!FailsNow()) {
+        moved = guarded ? MoveGuardedAllocation(allocation, size) : std::realloc(allocation, size);
+    }
+    active->log.push_back({'r', size, allocation, moved});
     return moved;
 }
 
-void FaultHeapRelease(void* block) {
-    if (active != nullptr) active->log.push_back({'f', 0, block, nullptr});
-    ReleaseAny(block);
+void FaultHeapRelease(void* allocation) {
+    if (active != nullptr) active->log.push_back({'f', 0, allocation, nullptr});
+    ReleaseAny(allocation);
 }
 
 void ServeFaultHeap(FaultHeap* heap) {
     active = heap;
-    ReopenSealedBlocks();
+    ReopenSealedAllocations();
 }
 
 std::string DescribeHeapLog(const std::vector<HeapCall>& log) {
@@ -72,21 +76,21 @@ std::string DescribeHeapLog(const std::vector<HeapCall>& log) {
 }
 
 std::string HeapLogFaults(const std::vector<HeapCall>& log) {
-    std::map<void*, int> live;  // block -> 1 while owned by the frame
+    std::map<void*, int> live;  // 1 while the frame owns the allocation
     for (const HeapCall& call : log) {
         if (call.kind == 'a' && call.result) live[call.result] = 1;
         if (call.kind == 'r' && call.result) {
-            if (live[call.block] != 1) return "resized a block it did not own";
-            live[call.block] = 0;
+            if (live[call.allocation] != 1) return "resized an allocation it did not own";
+            live[call.allocation] = 0;
             live[call.result] = 1;
         }
         if (call.kind == 'f') {
-            if (live[call.block] != 1) return "released a block it did not own";
-            live[call.block] = 0;
+            if (live[call.allocation] != 1) return "released an allocation it did not own";
+            live[call.allocation] = 0;
         }
     }
-    for (const auto& [block, owned] : live) {
-        if (owned) return "left a block unreleased";
+    for (const auto& [allocation, owned] : live) {
+        if (owned) return "left an allocation unreleased";
     }
     return "";
 }

@@ -7,18 +7,19 @@
 #include <vector>
 
 struct HeapCall {
-    char kind;     // 'a' allocate, 'r' resize, 'f' release
-    size_t size;   // requested size; 0 for a release
-    void* block;   // the block passed in (resize, release)
-    void* result;  // the block handed back; null when the call failed
+    char kind;         // 'a' allocate, 'r' resize, 'f' release
+    size_t size;       // requested size; 0 for a release
+    void* allocation;  // the allocation passed in (resize, release)
+    void* result;      // the allocation handed back; null when the call failed
 };
 
 // What the installed fault heap does and has seen, e.g. FaultHeap{.fail_at = 2}. Allocate and
-// resize calls count from 1 and releases never fail: fail_at 0 fails nothing, k fails the k-th
-// call, and with persistent every call after it too. With guard_pages, every block it hands out
-// ends right before an inaccessible page, every resize moves the block, and a block released or
-// moved stays inaccessible until the heap is removed, so that a store past a block or through a
-// stale pointer to one faults in every build.
+// resize calls count from 1, and releases never fail. fail_at 0 fails nothing, and k fails the
+// k-th call; with persistent, every call after it fails too.
+// With guard_pages, every allocation that the heap hands out ends right before an inaccessible
+// page, and every resize moves the allocation. An allocation that is released or moved stays
+// inaccessible until the heap is removed. So a store past an allocation, or through a stale
+// pointer to one, faults in every build.
 struct FaultHeap {
     int fail_at = 0;
     bool persistent = false;
@@ -28,9 +29,9 @@ struct FaultHeap {
     std::vector<HeapCall> log = {};
 };
 
-// Serves the codec's heap from heap, which the caller owns, until RemoveFaultHeap (in the
-// codec_fault_heap library, for tests that link the codec). Installing and removing a fault heap
-// each end the call observed so far: its released guarded blocks are given back only then.
+// Serves the codec's heap from heap, which the caller owns, until RemoveFaultHeap. Both live in
+// the codec_fault_heap library, for tests that link the codec. Installing or removing a fault
+// heap ends the call observed so far, and gives back the call's released guarded allocations.
 void InstallFaultHeap(FaultHeap* heap);
 void RemoveFaultHeap();
 
@@ -45,6 +46,6 @@ bool RemovePluginFaultHeap();
 // The log as words such as "a1024 r2048 r1019 f"; a failed call ends in "!".
 std::string DescribeHeapLog(const std::vector<HeapCall>& log);
 
-// Empty when every block handed out was released exactly once and nothing else was released;
-// otherwise what went wrong.
+// Empty when every allocation handed out was released exactly once and nothing else was
+// released; otherwise what went wrong.
 std::string HeapLogFaults(const std::vector<HeapCall>& log);

@@ -8,8 +8,8 @@
 #include "fault_heap.h"
 
 void* FaultHeapAllocate(size_t size);
-void* FaultHeapResize(void* block, size_t size);
-void FaultHeapRelease(void* block);
-// Serves heap, or none, from now on, and gives back for reuse the pages of the guarded blocks
-// sealed so far, released under the heap served before.
+void* FaultHeapResize(void* allocation, size_t size);
+void FaultHeapRelease(void* allocation);
+// Serves heap, or none, from now on. It gives back for reuse the pages of the guarded
+// allocations that were released under the heap served before, and so sealed.
 void ServeFaultHeap(FaultHeap* heap);

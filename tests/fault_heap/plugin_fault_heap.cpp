@@ -1,6 +1,6 @@
-// The fault heap in a loaded plugin file: its own heap imports are swapped for the fault heap's
-// routines, so that the real file's heap calls are counted and failed without it exporting
-// anything for tests.
+// The fault heap in a loaded plugin file. It swaps the file's own heap imports for the fault heap's
+// routines, so that it counts and fails the real file's heap calls while the file exports nothing
+// for tests.
 #include <string>
 
 #include "fault_heap.h"
@@ -12,7 +12,8 @@ namespace {
 using fault_heap::kHeapImportCount;
 using fault_heap::kHeapImportNames;
 
-// The import slots taken over and the entries they held before; null slots when none are.
+// The import slots taken over, and the entries that they held before. The slots are null while
+// none is taken over.
 void** taken_slots[kHeapImportCount] = {};
 void* saved_entries[kHeapImportCount] = {};
 
@@ -47,7 +48,8 @@ bool InstallPluginFaultHeap(void* module, FaultHeap* heap, std::string* error) {
                                               reinterpret_cast<void*>(FaultHeapResize),
                                               reinterpret_cast<void*>(FaultHeapRelease)};
     for (int i = 0; i < kHeapImportCount; ++i) {
-        // Taken before the write, so that a slot written but left unprotected is restored too.
+        // Recorded before the write, so that RestoreTakenSlots also restores a slot that was
+        // written but left unprotected.
         taken_slots[i] = slots[i];
         saved_entries[i] = *slots[i];
         if (!fault_heap::WriteImportSlot(slots[i], routines[i])) {

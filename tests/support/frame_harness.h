@@ -1,4 +1,5 @@
-// Runs the method frame in-process, its step watched, and captures the result it builds.
+// Runs the method frame in-process with its step watched, and captures the result that the frame
+// builds.
 #pragma once
 
 #include <string>
@@ -21,8 +22,8 @@ inline void* CaptureResult(void* context, const unsigned char* bytes, int32_t co
     return result;
 }
 
-// The frame over step, watched: a step that consumes nothing or does not return stops the
-// process with a message that says where (step_watch.h).
+// Runs the frame over input with step, and watches the step. A step that consumes nothing, or
+// does not return, stops the process with a message that says where (step_watch.h).
 inline BuiltResult RunFrame(MethodStep step, const unsigned char* input, int32_t length) {
     BuiltResult result;
     RunMethodFrame(input, length, step_watch::Watched(step), CaptureResult, &result);
@@ -34,14 +35,14 @@ inline BuiltResult RunFrame(MethodStep step, const std::string& input) {
                     static_cast<int32_t>(input.size()));
 }
 
-// unit, times times over: arguments that sit on the frame's growth steps.
+// unit repeated times times: arguments whose output ends where the frame grows.
 inline std::string Repeat(const std::string& unit, int times) {
     std::string text;
     for (int i = 0; i < times; ++i) text += unit;
     return text;
 }
 
-// background repeated up to length bytes, its last copy cut short.
+// background repeated to length bytes; the last copy is cut short.
 inline std::string Fill(const std::string& background, size_t length) {
     std::string text;
     while (text.size() < length) text += background;

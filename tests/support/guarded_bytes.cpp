@@ -16,15 +16,15 @@ unsigned char* ReadableStart(const GuardedBytes& guarded) {
 }
 size_t ReadableSize(const GuardedBytes& guarded) { return guarded.region_size - 2 * PageSize(); }
 
-// Regions given back, readable between their guards, kept for the next bytes that fit: a test
-// guards thousands of arguments, and mapping, protecting and unmapping each would cost more than
-// the call under test.
+// The regions given back, still readable between their guards, kept for the next bytes that fit.
+// A test guards thousands of arguments, and mapping, protecting and unmapping a region for each
+// would cost more than the call under test.
 constexpr size_t kSpareRegions = 64;
 std::mutex spare_lock;
 std::vector<GuardedBytes> spare_regions;
 
-// The smallest spare region whose readable pages hold size bytes, if any, so that the regions
-// of large regions stay for large bytes.
+// Takes into *spare the smallest spare region whose readable pages hold size bytes, so that the
+// large regions stay for large bytes. Returns false when no spare region holds them.
 bool TakeSpareRegion(size_t size, GuardedBytes* spare) {
     const std::lock_guard<std::mutex> hold(spare_lock);
     auto best = spare_regions.end();

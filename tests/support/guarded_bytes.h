@@ -1,6 +1,6 @@
-// Bytes between two inaccessible pages, flush against the one after their end or the one before
-// their start, so that reading or writing one byte past that end faults in every build, without
-// a sanitizer.
+// Bytes between two inaccessible pages, flush against the page after their end or the page before
+// their start. Reading or writing one byte past that edge faults in every build, with no
+// sanitizer.
 #pragma once
 
 #include <cstddef>

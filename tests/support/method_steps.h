@@ -1,6 +1,6 @@
-// Each method's two steps: the plain byte step, one byte step per pass of the method frame,
-// which is the reference, and the run step its handler uses, which must match the reference
-// in its result bytes and in every heap call. Shared by the tests and the benchmarks.
+// Each method's two steps, for the tests and the benchmarks. The byte step, run by the method
+// frame, is the reference. The run step, which the handler uses, must match the reference in its
+// result bytes and in every heap call.
 #pragma once
 
 #include <array>
@@ -13,7 +13,7 @@ struct MethodSteps {
     const char* name;
     MethodStep byte_step;
     MethodStep run_step;
-    model::TokenRule token;  // the model's tokens, which reports map output bytes back with
+    model::TokenRule token;  // the model's tokens: reports map output bytes to the argument by them
 };
 
 inline constexpr MethodSteps kEncodeSteps = {"URLCharEncode", EncodeByteStep, EncodeRunStep,
@@ -21,7 +21,7 @@ inline constexpr MethodSteps kEncodeSteps = {"URLCharEncode", EncodeByteStep, En
 inline constexpr MethodSteps kDecodeSteps = {"URLCharDecode", DecodeByteStep, DecodeRunStep,
                                              model::DecodeToken};
 
-// One of a method's two steps, under the name a test that runs over both reports it by.
+// One of a method's two steps, with the name by which a test over both steps reports it.
 struct NamedStep {
     const char* name;  // "ByteStep" or "RunStep"
     MethodStep step;

@@ -1,7 +1,7 @@
-// A call of the method frame as the comparisons of a run step with its byte step see it, and that
-// comparison, which the run-step tests and the steps fuzz harness share. The argument and every
-// work block sit between inaccessible pages, and a released block stays inaccessible until the
-// call ends, so that a read past the argument or a store past a block or into a stale one faults.
+// The comparison of a run step with its byte step, which the run-step tests and the steps fuzz
+// harness share. The argument and every allocation of the work buffer sit between inaccessible
+// pages, and a released allocation stays inaccessible until the call ends. So a read past the
+// argument, or a store past the buffer or into a released allocation, faults.
 #pragma once
 
 #include <string>
@@ -16,10 +16,11 @@ struct ObservedFrame {
     BuiltResult result;
     int heap_calls;           // allocations and resizes, failed ones included
     std::string heap_log;     // DescribeHeapLog of the calls
-    std::string heap_faults;  // HeapLogFaults of the calls: empty when each block went back once
+    std::string heap_faults;  // HeapLogFaults: empty when each allocation went back once
 };
 
-// The frame over step on argument, with the fail_at-th heap call failing (0: none).
+// Runs the frame over argument with step, failing the fail_at-th heap call (0: none), and returns
+// what the call did.
 inline ObservedFrame ObserveFrame(MethodStep step, const GuardedBytes& argument, int fail_at) {
     FaultHeap heap{.fail_at = fail_at, .guard_pages = true};
     InstallFaultHeap(&heap);
@@ -33,7 +34,8 @@ inline bool HeapCallFailed(const ObservedFrame& frame) {
     return frame.heap_log.find('!') != std::string::npos;
 }
 
-// The report of one step's result that is empty after a failed heap call, beside the other's.
+// Reports that empty_step's result is empty after a failed heap call, and how many bytes
+// other_step's result has.
 inline std::string EmptyAfterAFailure(const char* empty_step, const char* other_step,
                                       const std::string& other_result) {
     return std::string("the ") + empty_step +
@@ -43,7 +45,7 @@ inline std::string EmptyAfterAFailure(const char* empty_step, const char* other_
 
 // How the run step's call on argument differs from the byte step's; empty when it does not. The
 // report names the first output byte that differs and the argument bytes that give it, then the
-// heap calls and any block that went back wrongly.
+// heap calls and any allocation that went back wrongly.
 inline std::string FrameMismatch(const MethodSteps& steps, const std::string& argument,
                                  const ObservedFrame& reference, const ObservedFrame& run) {
     const std::string& bytes = run.result.bytes;
@@ -84,9 +86,10 @@ struct StepComparison {
     std::string mismatch;  // empty when the run step did as the byte step did
 };
 
-// Runs both steps of a method on argument with the fail_at-th heap call failing (0: none), once
-// with the argument flush against the guard after its end and once against the one before its
-// start: it sits flush against both at once only when its size is a whole number of pages.
+// Runs both steps of a method on argument, failing the fail_at-th heap call (0: none). It does so
+// twice: once with the argument flush against the guard after its end, and once flush against the
+// guard before its start. The argument sits flush against both at once only when its size is a
+// whole number of pages.
 inline StepComparison CompareSteps(const MethodSteps& steps, const std::string& argument,
                                    int fail_at) {
     StepComparison comparison = {0, ""};

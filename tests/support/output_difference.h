@@ -1,6 +1,6 @@
 // The report of where a run step's output first differs from its byte steps' output: the output
 // byte, the argument bytes that the model writes it from, and the bytes around both. The
-// comparisons of a run step with its byte steps print it, so a wrong position here would mislead.
+// comparisons of a run step with its byte steps print this report, so a wrong position misleads.
 #pragma once
 
 #include <algorithm>
@@ -23,8 +23,8 @@ inline std::string ReportByte(unsigned char b) {
     return {'<', kDigits[b >> 4], kDigits[b & 0x0F], '>'};
 }
 
-// The count bytes from mark and the bytes around them, as "from byte N: `ab[c]d`": the marked
-// bytes stand between brackets, and an empty mark shows as "[]" where it sits.
+// Shows the count bytes from mark on, and the bytes around them, as "from byte N: `ab[c]d`".
+// Brackets enclose the marked bytes, and an empty mark shows as "[]" where it sits.
 inline std::string ReportAround(const std::string& bytes, size_t mark, size_t count) {
     const size_t from = mark > kReportReach ? mark - kReportReach : 0;
     const size_t to = std::min(bytes.size(), mark + count + kReportReach);
@@ -44,15 +44,15 @@ inline std::string ReportSpan(size_t at, size_t count) {
     return "bytes " + std::to_string(at) + "-" + std::to_string(at + count - 1);
 }
 
-// Output byte at of output, or -1 past its end.
+// The byte at position at of output, or -1 past its end.
 inline int OutputByte(const std::string& output, size_t at) {
     return at < output.size() ? static_cast<unsigned char>(output[at]) : -1;
 }
 
-// Where run first differs from reference, which the byte steps gave; empty when they are equal.
-// The tokens of argument from position on give the output from output_at on, by the model's
-// token rule; the bytes before output_at were there before the call. reference_name is the
-// possessive that names the reference, e.g. "the byte step's".
+// Describes where run first differs from reference, the byte steps' output; empty when they are
+// equal. By the model's token rule, argument's tokens from position on give the output from
+// output_at on. The bytes before output_at were there before the call. reference_name names the
+// reference as a possessive, e.g. "the byte step's".
 inline std::string DescribeOutputDifference(model::TokenRule token, const std::string& argument,
                                             size_t position, size_t output_at,
                                             const std::string& reference, const std::string& run,
@@ -95,8 +95,8 @@ inline std::string DescribeOutputDifference(model::TokenRule token, const std::s
     }
     report += both + "; the argument " + ReportAround(argument, source.at, source.length);
 
-    // The model's byte there, unless the reference left the model before it: the position above
-    // is then the model's and not the reference's.
+    // Names the model's byte there, unless the reference leaves the model before it. In that case
+    // the argument bytes named above follow the model, not the reference.
     size_t same = output_at;
     while (same < first && OutputByte(expected, same - output_at) == OutputByte(reference, same)) {
         ++same;

@@ -1,5 +1,5 @@
-// Where one call of a run step stops, against where its byte steps stop when the frame calls them
-// one after another up to its next growth. A run step must stop at that very place: the frame's
+// Compares where one call of a run step stops with where its byte steps stop, called one after
+// another up to the frame's next growth. A run step must stop at that very place. The frame's
 // headroom would hide a run step that went a few bytes further, but the byte steps never go there.
 #pragma once
 
@@ -13,11 +13,11 @@
 #include "output_difference.h"
 #include "step_watch.h"
 
-// What a step call, or a row of them, left: its result, the position and the output.
+// What one step call, or several in a row, left: the result, the position and the output.
 struct StepStop {
     bool goes_on;        // false when a step ended the frame's loop
     int32_t position;    // in the argument
-    std::string output;  // the block's bytes up to the output's length
+    std::string output;  // the buffer's bytes up to the output's length
 };
 
 inline StepStop StopOf(bool goes_on, int32_t position, const WorkBuffer& output) {
@@ -26,14 +26,14 @@ inline StepStop StopOf(bool goes_on, int32_t position, const WorkBuffer& output)
                         static_cast<size_t>(output.length))};
 }
 
-// The frame's tests before a step: it calls one while its growth test would not fire and input
-// is left.
+// The frame's tests before a step. The frame calls a step while its growth test would not fire
+// and input is left.
 inline bool FrameCallsAStep(int32_t position, int32_t input_length, const WorkBuffer& output) {
     return output.length + kWorkBufferHeadroom < output.capacity && position < input_length;
 }
 
-// The model of a run step's stop: byte_step called while the frame would call a step, up to the
-// first call that ends the loop.
+// The reference for a run step's stop: byte_step, called while the frame would call a step, up
+// to the first call that ends the loop.
 inline StepStop ByteStepsUntilGrowth(MethodStep byte_step, const unsigned char* input,
                                      int32_t input_length, int32_t position, WorkBuffer output) {
     bool goes_on = true;
@@ -75,34 +75,36 @@ inline std::string StopMismatch(const MethodSteps& steps, const std::string& arg
     return stop + (difference.empty() ? "; the output bytes agree" : "; " + difference);
 }
 
-// A block of the first capacity that ends at an inaccessible page, for the run step's calls.
-inline GuardedBytes MakeGuardedBlock() {
+// Memory for a work buffer of the first capacity, ending at an inaccessible page, for the run
+// step's calls.
+inline GuardedBytes MakeGuardedBuffer() {
     return MakeGuardedSpace(static_cast<size_t>(kWorkBufferInitialCapacity));
 }
 
-// Fills bytes as the output before a call: what earlier steps wrote, then bytes not yet written.
+// Fills bytes as a buffer is before a call: length bytes that earlier steps wrote, then bytes not
+// yet written.
 inline void FillEarlierOutput(unsigned char* bytes, int32_t length) {
     for (int32_t i = 0; i < kWorkBufferInitialCapacity; ++i) {
         bytes[i] = static_cast<unsigned char>(i < length ? 'A' + i % 26 : 0xEE);
     }
 }
 
-// Compares where the run step and the byte steps of a method stop from position in argument,
-// with room bytes left before the growth (from 1, as the frame calls a step) in a block of the
-// first capacity. block is that block, from MakeGuardedBlock, which the run step writes to. Returns
-// how the stops differ; empty when they do not.
+// Compares where the run step and the byte steps of a method stop, from position in argument,
+// in a work buffer of the first capacity with room bytes left before the growth. room starts at
+// 1, since the frame calls a step only then. The run step writes to buffer, which comes from
+// MakeGuardedBuffer. Returns how the stops differ; empty when they do not.
 inline std::string CompareStops(const MethodSteps& steps, const GuardedBytes& argument,
-                                int32_t position, int32_t room, GuardedBytes* block) {
+                                int32_t position, int32_t room, GuardedBytes* buffer) {
     const int32_t length = kWorkBufferInitialCapacity - kWorkBufferHeadroom - room;
     const auto input_length = static_cast<int32_t>(argument.size);
-    std::vector<unsigned char> reference_block(static_cast<size_t>(kWorkBufferInitialCapacity));
-    FillEarlierOutput(reference_block.data(), length);
+    std::vector<unsigned char> reference_buffer(static_cast<size_t>(kWorkBufferInitialCapacity));
+    FillEarlierOutput(reference_buffer.data(), length);
     const StepStop reference =
         ByteStepsUntilGrowth(steps.byte_step, argument.data, input_length, position,
-                             {reference_block.data(), kWorkBufferInitialCapacity, length});
-    FillEarlierOutput(block->data, length);
+                             {reference_buffer.data(), kWorkBufferInitialCapacity, length});
+    FillEarlierOutput(buffer->data, length);
     const StepStop run = WatchedStepStop(steps.run_step, argument.data, input_length, position,
-                                         {block->data, kWorkBufferInitialCapacity, length});
+                                         {buffer->data, kWorkBufferInitialCapacity, length});
     const std::string text(reinterpret_cast<const char*>(argument.data), argument.size);
     const std::string mismatch = StopMismatch(steps, text, position, length, reference, run);
     return mismatch.empty() ? mismatch : std::string(steps.name) + ": " + mismatch;

@@ -18,15 +18,15 @@
 
 namespace step_watch {
 
-// A step call that has not returned after this long is taken to hang. Each call does at most
-// about a growth step's work, some 1024 output bytes, which takes microseconds in every build; and
-// this is well below the 5 s that most tests may take, so that the watch, not the time limit,
-// reports a hang.
+// A step call that has not returned after this long is taken to hang. Each call writes at most
+// about one growth's worth of output, some 1024 bytes, which takes microseconds in every build.
+// The wait is well below the 5 s that most tests may take, so the watch reports a hang before the
+// time limit does.
 constexpr auto kHangAfter = std::chrono::seconds(2);  // as the message says
 constexpr auto kLookEvery = std::chrono::milliseconds(100);
 
-// The step call in progress, as the watcher thread reads it. Written by the one thread that runs
-// frames; atomics, so that the watcher reads them without a race.
+// The step call in progress, as the watcher thread reads it. The one thread that runs frames
+// writes these fields. They are atomic, so that the watcher reads them without a race.
 struct CallInProgress {
     std::atomic<MethodStep> step{nullptr};  // null between calls
     std::atomic<uint32_t> calls{0};         // step calls begun, so far
@@ -50,7 +50,7 @@ inline CallInProgress call_in_progress;
     }
     std::fprintf(stderr,
                  "step watch: %s's %s %s: called at position %d of an argument of %d bytes, with "
-                 "%d output bytes in a block of %d\n",
+                 "%d output bytes in a buffer of %d\n",
                  method, kind, what, position, input_length, output_length, capacity);
     std::fflush(stderr);
     std::abort();
@@ -103,9 +103,9 @@ inline void StartWatching() {
     (void)started;
 }
 
-// The step that WatchedStep runs, for the frame call in progress. Like call_in_progress, set and
-// read by the one thread that runs frames; not thread_local, which mingw reaches through a
-// function that takes a lock, at every step.
+// The step that WatchedStep runs for the frame call in progress. As with call_in_progress, only the
+// thread that runs frames sets and reads it. It is not thread_local: mingw reaches a thread_local
+// through a function that takes a lock, and that would cost a lock at every step.
 inline MethodStep watched_step = nullptr;
 
 // Runs watched_step, and stops the process when it does not return, or returns true without

@@ -1,5 +1,6 @@
-// Plain models of the two methods, written from their rules alone, that tests and fuzzers
-// compare the codec with, and the byte sets they are written from.
+// The model: a scalar definition of both methods, written from their rules alone, and the byte
+// sets that it is written from. The tests, the fuzz harnesses and the benchmarks compare the
+// codec with it.
 #pragma once
 
 #include <array>
@@ -19,8 +20,8 @@ inline const std::string kEveryByteValue = [] {
 inline const std::string kUnreserved =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!$'()*+,-._";
 
-// Whether each byte value is one of kUnreserved, looked up so that the fuzzers' model keeps pace
-// with the codec.
+// Whether each byte value is one of kUnreserved. The table lets the model keep pace with the codec
+// in the fuzz harnesses.
 inline const std::array<bool, 256> kIsUnreserved = [] {
     std::array<bool, 256> table{};
     for (char c : kUnreserved) table[static_cast<unsigned char>(c)] = true;
@@ -49,8 +50,8 @@ inline std::string Encode(const std::string& in) {
     return out;
 }
 
-// Clear bit 5; the 52 bytes that then fall below 0x1A keep their low nibble, the rest are
-// offset so that "A"-"F" give 10-15.
+// A digit's value by the digit rule. Clearing bit 5 leaves 52 byte values below 0x1A, and those
+// keep their low nibble. The others are offset so that "A"-"F" give 10-15.
 inline int DigitValue(unsigned char c) {
     const int u = c & ~0x20;
     return u <= 0x19 ? u % 16 : (u + 0xC9) % 256;
