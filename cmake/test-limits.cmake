@@ -1,25 +1,25 @@
 # Each test's time limit, a few times its own longest time, so that a hang fails within seconds
 # and by the test's name. How long a test takes depends on the build's class, which TEST_TIMES
-# names: plain (native, linux32: neither Wine nor a sanitizer), wine (win32 builds, run under
+# names: bare (native, linux32: neither Wine nor a sanitizer), wine (win32 builds, run under
 # Wine), asan (AddressSanitizer builds) or tsan (ThreadSanitizer). The test presets give 5 s to
 # every test that sets no limit of its own.
-set(TEST_TIMES plain CACHE STRING "The class of this build's test times: plain, wine, asan or tsan")
-set_property(CACHE TEST_TIMES PROPERTY STRINGS plain wine asan tsan)
-set(test_time_classes plain wine asan tsan)
+set(TEST_TIMES bare CACHE STRING "The class of this build's test times: bare, wine, asan or tsan")
+set_property(CACHE TEST_TIMES PROPERTY STRINGS bare wine asan tsan)
+set(test_time_classes bare wine asan tsan)
 if(NOT TEST_TIMES IN_LIST test_time_classes)
   message(FATAL_ERROR "TEST_TIMES is '${TEST_TIMES}', not one of: ${test_time_classes}")
 endif()
 
 # Sets var to the one of the four limits, in seconds, that is this build's class's.
-function(time_limit var plain wine asan tsan)
+function(time_limit var bare wine asan tsan)
   list(FIND test_time_classes ${TEST_TIMES} at)
-  set(limits ${plain} ${wine} ${asan} ${tsan})
+  set(limits ${bare} ${wine} ${asan} ${tsan})
   list(GET limits ${at} limit)
   set(${var} ${limit} PARENT_SCOPE)
 endfunction()
 
-# limit_tests(PLAIN WINE ASAN TSAN TEST...): gives the tests this build's limit of the four.
-function(limit_tests plain wine asan tsan)
-  time_limit(limit ${plain} ${wine} ${asan} ${tsan})
+# limit_tests(BARE WINE ASAN TSAN TEST...): gives the tests this build's limit of the four.
+function(limit_tests bare wine asan tsan)
+  time_limit(limit ${bare} ${wine} ${asan} ${tsan})
   set_tests_properties(${ARGN} PROPERTIES TIMEOUT ${limit})
 endfunction()

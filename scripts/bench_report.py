@@ -24,13 +24,13 @@ CASES = [("encode", "plain"), ("encode", "url"), ("encode", "utf8"), ("encode", 
 COPY_CASES = {("encode", "plain"), ("decode", "plain")}
 # The codec's time over the floor's: the sizes, the cases and the most it may be.
 TEXT_CASES = [("encode", "url"), ("encode", "utf8"), ("decode", "url"), ("decode", "utf8")]
-DENSE_CASES = [("encode", "binary"), ("decode", "escaped"), ("decode", "binary")]
+MOSTLY_ESCAPED_CASES = [("encode", "binary"), ("decode", "escaped"), ("decode", "binary")]
 LARGE = (4096, 65536)
 FLOOR_TARGETS = [(LARGE, [("decode", "escaped"), ("decode", "utf8"), ("encode", "utf8")], 4.0),
                  (LARGE, [("decode", "url"), ("encode", "url")], 5.0),
                  (LARGE, [("encode", "binary")], 6.0),
                  (LARGE, [("decode", "binary")], 8.0),
-                 ((256,), TEXT_CASES, 2.5), ((256,), DENSE_CASES, 4.0)]
+                 ((256,), TEXT_CASES, 2.5), ((256,), MOSTLY_ESCAPED_CASES, 4.0)]
 
 
 def fail(message):
