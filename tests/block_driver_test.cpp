@@ -1,6 +1,7 @@
 // The SSE2 layer's shared parts against scalar twins: the packing of three-byte groups on every
 // lane and the bit count on every mask. And the driver's parts: the plain stretch, which must
-// stop at the first block that is not plain and within its limit, and Fits at its edges.
+// stop at the first block that is not plain and within its limit; Fits and BlocksThatFit at
+// their edges.
 #include <gtest/gtest.h>
 
 #include <bit>

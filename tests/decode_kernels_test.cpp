@@ -1,8 +1,6 @@
-// URLCharDecode's SSE2 kernels against the model, each on its own: the block mask and the digit
-// rule on every byte value in every lane, escape bytes on every pair of digits, the split by
-// threes on every place, the table of moves on every mask of digits, each block kernel on every
-// mask it takes (after every carry where it takes one), run at exactly its needs, and the run gate
-// on runs of every length.
+// URLCharDecode's SSE2 kernels, each on its own and at exactly its contract. The scalar twin runs
+// against the model, and the compact kernel against its twin, on every mask after each carry;
+// the chain on chains of every length; DecodePathOf on every mask; the parts on every lane.
 #include "../codec/decode_kernels.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-// URLCharEncode's SSE2 kernels against the model, each on its own: the block mask and the hex
-// digits on every byte value in every lane, and each block kernel on every mask it takes, run at
-// exactly its needs.
+// URLCharEncode's SSE2 kernels against the model, each on its own and at exactly its contract:
+// the mask and the hex digits on every byte value in every lane, each block kernel on the masks
+// that EncodePathOf sends it, and EncodePathOf itself on every mask.
 #include "../codec/encode_kernels.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // What the kernel tests share. A kernel runs at exactly its contract: its input ends input_read
-// bytes from its start, and its output space output + store_reach bytes from its start, each right
-// before an inaccessible page, so that a read or a store one byte further faults. Fits must take
-// the kernel there, and refuse it with one byte less of input or of room, and it may append no
-// more than most_output. The model says what the kernel must have consumed and appended.
+// bytes after its start, and its output space ends output + store_reach bytes after its start,
+// each right before an inaccessible page, so a read or a store one byte further faults. Fits must
+// take the kernel there and refuse it with one byte less of input or of room. The kernel may
+// append no more than most_output.
 #pragma once
 
 #include <gtest/gtest.h>
