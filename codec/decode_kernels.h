@@ -225,11 +225,6 @@ constexpr std::array<ChainGate, kChainStarts + 1> BuildChainGates() {
 // and for a block with no percent sign, and it passes no block. So the lookup needs no branch.
 inline constexpr std::array<ChainGate, kChainStarts + 1> kChainGates = BuildChainGates();
 
-// The gate of a block with percent signs at the bits of percent.
-constexpr const ChainGate& ChainGateOf(unsigned percent) {
-    return kChainGates[static_cast<size_t>(std::countr_zero(percent | 1u << kChainStarts))];
-}
-
 // Splits 96 bytes, six blocks, by their place modulo 3, each in order:
 // - blocks 0 and 1 get the bytes at places 0, 3, 6, ..., 93;
 // - blocks 2 and 3 get those at 1, 4, ..., 94;
