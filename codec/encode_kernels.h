@@ -71,24 +71,44 @@ inline Progress EncodeTableBlock(const unsigned char* in, unsigned char* out) {
 // EncodeSparseBlock takes a block with at most kSparseEscapes escaped bytes, at the bits of
 // escaped, plain blocks among them. It stores the block, and then it writes each escaped
 // byte's "%XX" and moves the plain bytes after it with one block store, loaded from where they
-// start. So it reads up to a block past its block, and its stores may write a block past the
-// block's exact output, which Fits is given.
+// start. The first kFixedSlots escaped bytes go into fixed slots with no branch: the escape
+// of a block with fewer takes lane 16, past the block, and lands past the block's exact output.
+// So the kernel reads up to 17 bytes past its block, and its stores may write 23 bytes past the
+// block's exact output, which Fits is given. Only a fourth to sixth escaped byte goes round a
+// loop, since a loop's trip count is the count of escaped bytes, which mispredicts on text that
+// changes.
 constexpr int kSparseEscapes = 6;
+constexpr int kFixedSlots = 3;
 constexpr KernelContract kEncodeSparseKernel = {
-    2 * kBlockBytes, EncodedBlockBytes((1u << kSparseEscapes) - 1), kBlockBytes};
+    2 * kBlockBytes + 1, EncodedBlockBytes((1u << kSparseEscapes) - 1), kBlockBytes + 7};
+
+// The lane of the lowest escaped byte at the bits of escaped, or kBlockBytes for none.
+inline int32_t LowestEscapedLane(unsigned escaped) {
+    return std::countr_zero(escaped | 1u << kBlockBytes);
+}
+
+// Writes the escape of in[lane], the escaped byte with `before` escaped bytes before it, at its
+// place in the block's output, and the 16 input bytes after it right after the escape.
+inline void PutEscapeAndPlainAfter(const unsigned char* in, int32_t lane, int32_t before,
+                                   unsigned char* out) {
+    unsigned char* const at = out + lane + (kEscapeBytes - 1) * before;
+    PutEscapedByte(at, in[lane]);
+    CopyBlock(at + kEscapeBytes, in + lane + 1);
+}
 
 inline Progress EncodeSparseBlock(const unsigned char* in, Block block, unsigned escaped,
                                   unsigned char* out) {
-    unsigned char* const start = out;
+    const int32_t appended = EncodedBlockBytes(escaped);
     StoreBlock(out, block);
-    const unsigned char* plain = in;  // the first input byte not yet encoded
-    for (; escaped != 0; escaped &= escaped - 1) {
-        const unsigned char* const at = in + std::countr_zero(escaped);
-        out = PutEscapedByte(out + (at - plain), *at);
-        plain = at + 1;
-        CopyBlock(out, plain);
+    int32_t before = 0;
+    for (; before < kFixedSlots; ++before) {
+        PutEscapeAndPlainAfter(in, LowestEscapedLane(escaped), before, out);
+        escaped &= escaped - 1;
     }
-    return {kBlockBytes, static_cast<int32_t>(out - start + (in + kBlockBytes - plain))};
+    for (; escaped != 0; escaped &= escaped - 1, ++before) {
+        PutEscapeAndPlainAfter(in, std::countr_zero(escaped), before, out);
+    }
+    return {kBlockBytes, appended};
 }
 
 // EncodeHexBlock takes a block of escaped bytes alone, the block that its caller loaded. It
@@ -138,8 +158,7 @@ enum class EncodePath {
 // kernel with no test of their own, and the hex kernel takes only blocks of escaped bytes alone.
 constexpr EncodePath EncodePathOf(unsigned escaped, int32_t input_left, int32_t room) {
     if (escaped == kAllLanesBits) {
-        if (Fits(kEncodeHexKernel, input_left, room)) return EncodePath::kHex;
-        return Fits(kEncodeTableKernel, input_left, room) ? EncodePath::kTable : EncodePath::kNone;
+        return Fits(kEncodeHexKernel, input_left, room) ? EncodePath::kHex : EncodePath::kNone;
     }
     const int32_t output = EncodedBlockBytes(escaped);
     if (CountBits16(escaped) <= kSparseEscapes &&
@@ -149,5 +168,12 @@ constexpr EncodePath EncodePathOf(unsigned escaped, int32_t input_left, int32_t 
     return Fits(kEncodeTableKernel, input_left, room, output) ? EncodePath::kTable
                                                               : EncodePath::kNone;
 }
+
+// A block of escaped bytes alone needs no more of the hex kernel than of the table kernel, so
+// the hex kernel takes every such block that the table kernel would.
+static_assert(kEncodeHexKernel.input_read == kEncodeTableKernel.input_read &&
+                  RoomPastOutput(kEncodeHexKernel) == RoomPastOutput(kEncodeTableKernel) &&
+                  kEncodeHexKernel.most_output == kEncodeTableKernel.most_output,
+              "the hex kernel fits wherever the table kernel fits a block of escaped bytes");
 
 }  // namespace codec

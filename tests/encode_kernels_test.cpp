@@ -132,21 +132,21 @@ TEST(EncodeKernels, EncodeSparseBlockMatchesTheModelForEveryMaskItTakes) {
 }
 
 // The path that a block should take, in numbers: the sparse kernel for up to six escaped
-// bytes where it reads 32 input bytes and the room holds the output and 11 bytes more; the hex
+// bytes where it reads 33 input bytes and the room holds the output and 18 bytes more; the hex
 // kernel for 16 escaped bytes where the room holds 48 bytes; the table kernel where the room
 // holds the output; else none.
 codec::EncodePath ExpectedPathOf(unsigned mask, int32_t input_left, int32_t room) {
     const int escaped = std::popcount(mask);
     const int32_t output = kBlockBytes + 2 * escaped;
-    if (escaped <= 6 && input_left >= 32 && room >= output + 11) return codec::EncodePath::kSparse;
+    if (escaped <= 6 && input_left >= 33 && room >= output + 18) return codec::EncodePath::kSparse;
     if (escaped == 16 && room >= 48) return codec::EncodePath::kHex;
     return room >= output ? codec::EncodePath::kTable : codec::EncodePath::kNone;
 }
 
 TEST(EncodeKernels, EncodePathOfChoosesTheFastestKernelThatFitsForEveryMask) {
     for (unsigned mask = 0; mask <= codec::kAllLanesBits; ++mask) {
-        for (const int32_t input_left : {16, 31, 32}) {
-            for (const int32_t room : {16, 18, 28, 29, 38, 39, 40, 47, 48, 1000}) {
+        for (const int32_t input_left : {16, 32, 33}) {
+            for (const int32_t room : {16, 18, 33, 34, 45, 46, 47, 48, 1000}) {
                 ASSERT_EQ(codec::EncodePathOf(mask, input_left, room),
                           ExpectedPathOf(mask, input_left, room))
                     << "mask " << mask << ", input " << input_left << ", room " << room;
