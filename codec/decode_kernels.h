@@ -77,12 +77,11 @@ constexpr unsigned CarryOf(int32_t past) { return (1u << past) - 1; }
 constexpr int kHalfLanes = 8;
 constexpr int kHalfMoveCount = 3;  // moves by 1, 2 and 4 lanes
 
-// The moves that close up the kept bytes of a half block, for the mask of the digits among its
-// 8 lanes. A kept byte goes down by the count of digits before it, in up to three moves: by 1,
-// 2 and 4 lanes, by the bits of that count. The entry holds a byte for each lane, whose bit
-// 7 - k is set where move k brings a byte into the lane. For example, take a half whose lane 0
-// holds a digit carried from the block before, and whose percent signs hold their escapes'
-// bytes:
+// How a half block's kept bytes close up, for the mask of the digits among its 8 lanes. A kept
+// byte goes down by the count of digits before it, in up to three moves: by 1, 2 and 4 lanes, by
+// the bits of that count. moves[k] marks with all-ones bytes the lanes that move k brings a byte
+// into. For example, take a half whose lane 0 holds a digit carried from the block before, and
+// whose percent signs hold their escapes' bytes:
 //   lane                 0  1  2  3  4  5  6  7
 //   bytes                1  A  4  1  B  4  2  z
 //   moved down by           1        3        5  (the digits before each kept byte)
@@ -93,8 +92,15 @@ constexpr int kHalfMoveCount = 3;  // moves by 1, 2 and 4 lanes
 // that also holds for the part of each count moved so far. So after each move the kept bytes
 // stand in order, each in a lane of its own. A lane that a byte leaves and none enters keeps
 // its copy. Such copies, and the digits, all end up past the kept bytes.
-constexpr uint64_t HalfMovesOf(unsigned digits) {
-    uint64_t moves = 0;
+// kept is the count of kept bytes, where the high half's bytes go after the low half's. A row
+// is 32 bytes, so that a row never straddles two cache lines.
+struct alignas(32) HalfCloseUp {
+    uint64_t moves[kHalfMoveCount];
+    int32_t kept;
+};
+
+constexpr HalfCloseUp HalfCloseUpOf(unsigned digits) {
+    HalfCloseUp close_up = {};
     int at[kHalfLanes] = {};
     for (int lane = 0; lane < kHalfLanes; ++lane) at[lane] = lane;
     for (int move = 0; move < kHalfMoveCount; ++move) {
@@ -102,29 +108,35 @@ constexpr uint64_t HalfMovesOf(unsigned digits) {
             const int down = std::popcount(digits & ((1u << lane) - 1));
             if ((digits >> lane & 1u) != 0 || (down >> move & 1) == 0) continue;
             at[lane] -= 1 << move;
-            moves |= uint64_t{0x80u >> move} << (8 * at[lane]);
+            close_up.moves[move] |= uint64_t{0xFF} << (8 * at[lane]);
         }
     }
-    return moves;
+    close_up.kept = kHalfLanes - std::popcount(digits);
+    return close_up;
 }
 
-constexpr std::array<uint64_t, 256> BuildHalfMoves() {
-    std::array<uint64_t, 256> table{};
-    for (unsigned digits = 0; digits < 256; ++digits) table[digits] = HalfMovesOf(digits);
+constexpr std::array<HalfCloseUp, 256> BuildHalfCloseUps() {
+    std::array<HalfCloseUp, 256> table{};
+    for (unsigned digits = 0; digits < 256; ++digits) table[digits] = HalfCloseUpOf(digits);
     return table;
 }
 
-// The moves of a half block for each mask of its digits (HalfMovesOf).
-inline constexpr std::array<uint64_t, 256> kHalfMoves = BuildHalfMoves();
+// The close-up of a half block for each mask of its digits (HalfCloseUpOf).
+inline constexpr std::array<HalfCloseUp, 256> kHalfCloseUps = BuildHalfCloseUps();
 
-// One move in each half of bytes. Each lane whose byte in *moves has bit 7 set takes the byte
-// 2^move lanes above it in its half; the other lanes keep theirs. Then it doubles each byte of
-// *moves, which brings the next move's bit to bit 7.
+// Move `move` of the low half's close-up and the high half's, as the lanes of one block.
 template <int move>
-Block MoveWithinHalves(Block bytes, Block* moves) {
-    const Block entered = _mm_cmplt_epi8(*moves, _mm_setzero_si128());
-    *moves = _mm_add_epi8(*moves, *moves);
-    return Blend(entered, _mm_srli_epi64(bytes, 8 << move), bytes);
+Block MoveLanes(const HalfCloseUp& low, const HalfCloseUp& high) {
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const Block*>(&low.moves[move])),
+                              _mm_loadl_epi64(reinterpret_cast<const Block*>(&high.moves[move])));
+}
+
+// One move in each half of bytes: each lane that lanes marks takes the byte 2^move lanes above
+// it in its half, and the other lanes keep theirs.
+template <int move>
+Block MoveWithinHalves(Block bytes, Block lanes) {
+    const Block moved = _mm_srli_epi64(bytes, 8 << move);
+    return _mm_xor_si128(bytes, _mm_and_si128(lanes, _mm_xor_si128(moved, bytes)));
 }
 
 // The contract of the decoder's two block kernels, DecodeCompactBlock and its scalar twin
@@ -140,29 +152,24 @@ constexpr KernelContract kDecodeBlockKernel = {kBlockBytes + 2, kBlockBytes, 0};
 // DecodeCompactBlock takes a block in which each percent sign outside the carried digits starts
 // an escape of its own (HasNoPercentSignAmongDigits), plain blocks among them. It puts each
 // escape's byte in its percent sign's lane, and it moves each kept byte down past the digits
-// before it in its half (kHalfMoves). Each half goes out with one 8-byte store, the high half
+// before it in its half (kHalfCloseUps). Each half goes out with one 8-byte store, the high half
 // where the low half's output ends. Its caller loads the block, its percent signs as lanes and
 // as bits, and its escape bytes (EscapeBytesAt), so that no load waits for the kernel before.
 inline Progress DecodeCompactBlock(Block block, Block percent_lanes, unsigned percent,
                                    Block escapes, unsigned* carry, unsigned char* out) {
     const unsigned digits = EscapeDigitBits(percent & ~*carry) | *carry;
-    const unsigned low_digits = digits & 0xFFu;
-    const unsigned high_digits = digits >> kHalfLanes & 0xFFu;
-    Block moves = _mm_unpacklo_epi64(
-        _mm_loadl_epi64(reinterpret_cast<const Block*>(&kHalfMoves[low_digits])),
-        _mm_loadl_epi64(reinterpret_cast<const Block*>(&kHalfMoves[high_digits])));
+    const HalfCloseUp& low = kHalfCloseUps[digits & 0xFFu];
+    const HalfCloseUp& high = kHalfCloseUps[digits >> kHalfLanes & 0xFFu];
     Block bytes = Blend(percent_lanes, escapes, block);
-    bytes = MoveWithinHalves<0>(bytes, &moves);
-    bytes = MoveWithinHalves<1>(bytes, &moves);
-    bytes = MoveWithinHalves<2>(bytes, &moves);
-    const int32_t low = kHalfLanes - CountBits16(low_digits);
-    const int32_t high = kHalfLanes - CountBits16(high_digits);
+    bytes = MoveWithinHalves<0>(bytes, MoveLanes<0>(low, high));
+    bytes = MoveWithinHalves<1>(bytes, MoveLanes<1>(low, high));
+    bytes = MoveWithinHalves<2>(bytes, MoveLanes<2>(low, high));
     _mm_storel_epi64(reinterpret_cast<Block*>(out), bytes);
-    _mm_storeh_pi(reinterpret_cast<__m64*>(out + low), _mm_castsi128_ps(bytes));
+    _mm_storeh_pi(reinterpret_cast<__m64*>(out + low.kept), _mm_castsi128_ps(bytes));
     // The carry out comes from lanes 14 and 15 alone, which no carry in reaches. So it need not
     // wait for the carry in, and the blocks' carries do not form a chain.
     *carry = EscapeDigitBits(percent) >> kBlockBytes;
-    return {kBlockBytes, low + high};
+    return {kBlockBytes, low.kept + high.kept};
 }
 
 // DecodeBytewiseBlock, the compact kernel's scalar twin, takes any block: it decodes the
@@ -183,47 +190,6 @@ inline Progress DecodeBytewiseBlock(const unsigned char* in, unsigned* carry, un
     *carry = CarryOf(static_cast<int32_t>(at - end));
     return {kBlockBytes, static_cast<int32_t>(out - start)};
 }
-
-// A chain is a row of escapes with nothing between them. A chain goes to DecodeChainBlock when
-// it starts in one of a block's first kChainStarts lanes and holds at least kChainGateEscapes
-// escapes: a shorter chain costs less in DecodeCompactBlock.
-constexpr int kChainStarts = 3;
-constexpr int kChainGateEscapes = 10;
-static_assert(kChainStarts - 1 + kEscapeBytes * (kChainGateEscapes - 1) < 2 * kBlockBytes,
-              "the gate's percent signs lie in a block and the next");
-
-// The lanes of a block that hold the percent signs of count escapes in a row from lane first.
-// Lanes past the block are left out, and a negative first counts lanes before the block.
-constexpr unsigned ChainPercentSignBits(int first, int count) {
-    unsigned bits = 0;
-    for (int k = 0; k < count; ++k) {
-        const int lane = first + kEscapeBytes * k;
-        if (lane >= 0 && lane < kBlockBytes) bits |= 1u << lane;
-    }
-    return bits;
-}
-
-// The percent signs that a chain of kChainGateEscapes escapes from one lane puts in its block
-// (here) and in the next block (next).
-struct ChainGate {
-    unsigned here;
-    unsigned next;
-};
-
-constexpr std::array<ChainGate, kChainStarts + 1> BuildChainGates() {
-    std::array<ChainGate, kChainStarts + 1> gates{};
-    for (int first = 0; first < kChainStarts; ++first) {
-        gates[static_cast<size_t>(first)] = {
-            ChainPercentSignBits(first, kChainGateEscapes),
-            ChainPercentSignBits(first - kBlockBytes, kChainGateEscapes)};
-    }
-    gates[kChainStarts] = {~0u, ~0u};
-    return gates;
-}
-
-// The gate of each lane where a chain may start. The last entry stands for every later lane
-// and for a block with no percent sign, and it passes no block. So the lookup needs no branch.
-inline constexpr std::array<ChainGate, kChainStarts + 1> kChainGates = BuildChainGates();
 
 // Splits 96 bytes, six blocks, by their place modulo 3, each in order:
 // - blocks 0 and 1 get the bytes at places 0, 3, 6, ..., 93;
@@ -255,7 +221,7 @@ constexpr int32_t kChainEscapes = 2 * kBlockBytes;
 // escapes it decoded. It splits the 96 bytes into percent signs, first digits and second
 // digits, tests the percent signs with one comparison and applies the digit rule 16 lanes at a
 // time. It reads 96 bytes and stores 32.
-constexpr KernelContract kDecodeChainKernel = {kEscapeBytes * kChainEscapes, kChainEscapes, 0};
+constexpr KernelContract kDecodeChainPass = {kEscapeBytes * kChainEscapes, kChainEscapes, 0};
 
 inline int32_t DecodeChainPass(const unsigned char* in, unsigned char* out) {
     Block blocks[6];
@@ -268,14 +234,11 @@ inline int32_t DecodeChainPass(const unsigned char* in, unsigned char* out) {
     return std::countr_zero(~percent);
 }
 
-// DecodeChainBlock takes a block whose chain passes its gate, with percent signs at the bits of
-// percent. It stores the plain bytes before the chain, then it decodes the chain one pass at a
+// DecodeChainBlock takes a block whose chain passes its gate. It decodes the chain one pass at a
 // time while each pass is whole and the next one fits.
-inline Progress DecodeChainBlock(const unsigned char* in, Block block, unsigned percent,
-                                 int32_t input_left, int32_t room, unsigned char* out) {
-    const int32_t first = std::countr_zero(percent);
-    StoreBlock(out, block);
-    Progress done = {first, first};
+inline Progress DecodeChainBlock(const unsigned char* in, int32_t input_left, int32_t room,
+                                 unsigned char* out) {
+    Progress done = {0, 0};
     for (;;) {
         const int32_t escapes = DecodeChainPass(in + done.consumed, out + done.appended);
         if (escapes < kChainEscapes) {
@@ -285,40 +248,68 @@ inline Progress DecodeChainBlock(const unsigned char* in, Block block, unsigned 
         }
         // A whole pass moves by constants, so that the next pass's loads need not wait for the
         // count.
-        done.consumed += kDecodeChainKernel.input_read;
+        done.consumed += kDecodeChainPass.input_read;
         done.appended += kChainEscapes;
-        if (!Fits(kDecodeChainKernel, input_left - done.consumed, room - done.appended)) break;
+        if (!Fits(kDecodeChainPass, input_left - done.consumed, room - done.appended)) break;
     }
     return done;
 }
 
-// The ways in which the decoder's block loop takes a block. Plain blocks take the compact path:
-// a path of their own would cost a branch on the text, which mispredicts where the text changes,
-// and decoding URL-like text took 1.03 to 1.15 times as long with it.
+// A chain is a row of escapes with nothing between them. A chain goes to DecodeChainBlock when
+// it starts a block that carries no digits in and holds at least kChainGateEscapes escapes: a
+// shorter chain costs less in DecodeCompactBlock. The chain's gate is the percent signs of
+// those escapes: the first six lie in the block, and the other four in the next.
+constexpr int kChainGateEscapes = 10;
+
+// The lanes of a block that hold the percent signs of count escapes in a row from lane first.
+// Lanes past the block are left out, and a negative first counts lanes before the block.
+constexpr unsigned ChainPercentSignBits(int first, int count) {
+    unsigned bits = 0;
+    for (int k = 0; k < count; ++k) {
+        const int lane = first + kEscapeBytes * k;
+        if (lane >= 0 && lane < kBlockBytes) bits |= 1u << lane;
+    }
+    return bits;
+}
+
+// The gate's percent signs in the chain's block (kChainGateHere) and in the next
+// (kChainGateNext).
+constexpr unsigned kChainGateHere = ChainPercentSignBits(0, kChainGateEscapes);
+constexpr unsigned kChainGateNext = ChainPercentSignBits(-kBlockBytes, kChainGateEscapes);
+static_assert(kEscapeBytes * kChainGateEscapes <= 2 * kBlockBytes,
+              "the gate's percent signs lie in a block and the next");
+static_assert(kDecodeChainPass.input_read >= 2 * kBlockBytes,
+              "the next block lies within the chain's input");
+
+// The ways in which the decoder's block loop takes a block.
 enum class DecodePath {
     kCompact,   // DecodeCompactBlock
     kBytewise,  // DecodeBytewiseBlock
     kChain,     // DecodeChainBlock
+    kNone,      // no kernel fits: the block loop ends, and byte steps go on
 };
 
-// The path for a block with percent signs at the bits of percent, after the digits that carry
-// marks, in a block loop that holds 18 input bytes and 16 bytes of room. chain_fits(first)
-// tells whether the chain's first pass fits from lane first. next_percent() gives the percent
-// signs of the next block wherever the chain fits, and of any block within the input elsewhere.
-// DecodePathOf asks both for every block and makes its choice with one branch. A branch for
-// each test mispredicts on text that changes: decoding binary data took 1.3 to 1.5 times as
-// long that way.
-static_assert(kDecodeChainKernel.input_read >= 2 * kBlockBytes,
-              "the next block lies within the chain's input");
-template <typename ChainFits, typename NextPercent>
-constexpr DecodePath DecodePathOf(unsigned percent, unsigned carry, ChainFits chain_fits,
-                                  NextPercent next_percent) {
-    const auto first = static_cast<int32_t>(std::countr_zero(percent | 1u << kChainStarts));
-    const ChainGate& gate = kChainGates[static_cast<size_t>(first)];
-    // What the chain lacks: percent signs of its gate, here or in the next block, no carry, room.
-    const unsigned lacks = (gate.here & ~percent) | (gate.next & ~next_percent()) | carry |
-                           static_cast<unsigned>(!chain_fits(first));
-    if (lacks == 0) return DecodePath::kChain;
+// True when the chain that the block at in starts passes the next block's part of its gate and
+// its first pass fits. It loads the next block only when the pass fits, since the pass's input
+// holds that block.
+inline bool ChainGoesOn(const unsigned char* in, int32_t input_left, int32_t room) {
+    return Fits(kDecodeChainPass, input_left, room) &&
+           (PercentSignBits(LoadBlock(in + kBlockBytes)) & kChainGateNext) == kChainGateNext;
+}
+
+// The path for the block at in, with percent signs at the bits of percent, after the digits that
+// carry marks, where input_left input bytes are left (16 or more) and room bytes of room. Plain
+// blocks take the compact path, with no test of their own.
+// The chain is asked for behind one branch, which passes only a block that carries nothing in and
+// holds six escapes in a row from lane 0. Text other than long chains hardly ever holds one, so
+// the branch costs almost nothing where the text changes. The chain's fit and the next block's
+// load come after it.
+inline DecodePath DecodePathOf(const unsigned char* in, unsigned percent, unsigned carry,
+                               int32_t input_left, int32_t room) {
+    if (!Fits(kDecodeBlockKernel, input_left, room)) return DecodePath::kNone;
+    if ((((percent & kChainGateHere) ^ kChainGateHere) | carry) == 0) [[unlikely]] {
+        if (ChainGoesOn(in, input_left, room)) return DecodePath::kChain;
+    }
     return HasNoPercentSignAmongDigits(percent & ~carry) ? DecodePath::kCompact
                                                          : DecodePath::kBytewise;
 }

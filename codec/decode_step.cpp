@@ -37,8 +37,8 @@ bool DecodeOneStep(const unsigned char* input, int32_t input_length, int32_t* po
     return true;
 }
 
-// The decoder's block loop. It takes each block by the path that DecodePathOf chooses, while
-// the input and the room hold what its block kernels need: 18 input bytes and 16 of room.
+// The decoder's block loop. It takes each block by the path that DecodePathOf chooses, while a
+// block is left, and it ends where no kernel fits the block.
 Progress DecodeBlocks(const unsigned char* const input, int32_t input_left,
                       unsigned char* const output, int32_t room) {
     const unsigned char* in = input;
@@ -46,51 +46,25 @@ Progress DecodeBlocks(const unsigned char* const input, int32_t input_left,
     unsigned char* out = output;
     unsigned char* const room_end = output + room;
     unsigned carry = 0;
-    // The blocks before fits_end fit, each with the most output. One test of in against it costs
-    // less than a test of the input and the room at each block, which made URL-like text and
-    // binary data take 1.05 to 1.15 times as long. Where in reaches fits_end, the count is taken
-    // again, since most blocks append less than the most.
-    const unsigned char* fits_end = in;
-    for (;;) {
-        if (in == fits_end) {
-            fits_end +=
-                ptrdiff_t{kBlockBytes} * codec::BlocksThatFit(codec::kDecodeBlockKernel,
-                                                              static_cast<int32_t>(input_end - in),
-                                                              static_cast<int32_t>(room_end - out));
-            if (in == fits_end) break;
-        }
+    while (input_end - in >= kBlockBytes) {
         const codec::Block block = codec::LoadBlock(in);
         const codec::Block percent_lanes = codec::PercentSignLanes(block);
         const unsigned percent = codec::LaneBits(percent_lanes);
-        const auto input_here = [&] { return static_cast<int32_t>(input_end - in); };
-        const auto room_here = [&] { return static_cast<int32_t>(room_end - out); };
-        const DecodePath path = codec::DecodePathOf(
-            percent, carry,
-            [&](int32_t first) {
-                return Fits(codec::kDecodeChainKernel, input_here() - first, room_here() - first);
-            },
-            // The next block, or this one where the next lies past the input. The chain does not
-            // fit there, so its bits do not count.
-            [in, input_end] {
-                return codec::PercentSignBits(codec::LoadBlock(
-                    input_end - in >= ptrdiff_t{2} * kBlockBytes ? in + kBlockBytes : in));
-            });
+        const auto input_here = static_cast<int32_t>(input_end - in);
+        const auto room_here = static_cast<int32_t>(room_end - out);
+        const DecodePath path = codec::DecodePathOf(in, percent, carry, input_here, room_here);
+        if (path == DecodePath::kNone) break;
         Progress step = {};
         if (path == DecodePath::kCompact) {
             step = codec::DecodeCompactBlock(block, percent_lanes, percent,
                                              codec::EscapeBytesAt(in), &carry, out);
         } else if (path == DecodePath::kChain) {
-            const Progress chain =
-                codec::DecodeChainBlock(in, block, percent, input_here(), room_here(), out);
-            in += chain.consumed;
-            out += chain.appended;
-            // A chain takes more than one block, so the count is taken again.
-            fits_end = in;
-            continue;
+            // A chain ends with a whole escape, so it carries nothing into the next block.
+            step = codec::DecodeChainBlock(in, input_here, room_here, out);
         } else {
             step = codec::DecodeBytewiseBlock(in, &carry, out);
         }
-        in += kBlockBytes;
+        in += step.consumed;
         out += step.appended;
     }
     // The last block's escape ends with the digits that it carries into the next block.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -89,7 +90,7 @@ inline int32_t LowestEscapedLane(unsigned escaped) {
 
 // Writes the escape of in[lane], the escaped byte with `before` escaped bytes before it, at its
 // place in the block's output, and the 16 input bytes after it right after the escape.
-inline void PutEscapeAndPlainAfter(const unsigned char* in, int32_t lane, int32_t before,
+inline void PutEscapeAndPlainAfter(const unsigned char* in, ptrdiff_t lane, ptrdiff_t before,
                                    unsigned char* out) {
     unsigned char* const at = out + lane + (kEscapeBytes - 1) * before;
     PutEscapedByte(at, in[lane]);
@@ -100,7 +101,7 @@ inline Progress EncodeSparseBlock(const unsigned char* in, Block block, unsigned
                                   unsigned char* out) {
     const int32_t appended = EncodedBlockBytes(escaped);
     StoreBlock(out, block);
-    int32_t before = 0;
+    ptrdiff_t before = 0;
     for (; before < kFixedSlots; ++before) {
         PutEscapeAndPlainAfter(in, LowestEscapedLane(escaped), before, out);
         escaped &= escaped - 1;

@@ -1,6 +1,7 @@
 // URLCharDecode's SSE2 kernels, each on its own and at exactly its contract. The scalar twin runs
 // against the model, and the compact kernel against its twin, on every mask after each carry;
-// the chain on chains of every length; DecodePathOf on every mask; the parts on every lane.
+// the chain on chains of every length; DecodePathOf on every mask and at each kernel's edge; the
+// parts on every lane.
 #include "../codec/decode_kernels.h"
 
 #include <gtest/gtest.h>
@@ -92,43 +93,33 @@ TEST(DecodeKernels, MoveWithinHalvesBringsTheByteFromItsLanesUpIntoEachMarkedLan
     std::mt19937 random(41);
     for (int move = 0; move < codec::kHalfMoveCount; ++move) {
         for (unsigned marks = 0; marks < 256; ++marks) {
-            // Marks in bit 7, other bits at random, which the move must ignore; the high half
-            // takes other marks than the low.
-            const unsigned high_marks = marks ^ 0xA5u;
-            std::string moves = Draw(std::string("\x00\x01\x3F\x7F", 4), kBlockBytes, &random);
-            for (int lane = 0; lane < codec::kHalfLanes; ++lane) {
-                if ((marks >> lane & 1u) != 0) moves[static_cast<size_t>(lane)] |= '\x80';
-                if ((high_marks >> lane & 1u) != 0) {
-                    moves[static_cast<size_t>(codec::kHalfLanes) + static_cast<size_t>(lane)] |=
-                        '\x80';
-                }
+            // The high half takes other marks than the low.
+            const unsigned both_marks = marks | (marks ^ 0xA5u) << codec::kHalfLanes;
+            std::string lanes(kBlockBytes, '\0');
+            for (int lane = 0; lane < kBlockBytes; ++lane) {
+                if ((both_marks >> lane & 1u) != 0) lanes[static_cast<size_t>(lane)] = '\xFF';
             }
             const std::string bytes = Draw(model::kEveryByteValue, kBlockBytes, &random);
-            Block moves_block = BlockOf(moves);
             const Block bytes_block = BlockOf(bytes);
-            const Block moved = move == 0   ? codec::MoveWithinHalves<0>(bytes_block, &moves_block)
-                                : move == 1 ? codec::MoveWithinHalves<1>(bytes_block, &moves_block)
-                                            : codec::MoveWithinHalves<2>(bytes_block, &moves_block);
+            const Block lanes_block = BlockOf(lanes);
+            const Block moved = move == 0   ? codec::MoveWithinHalves<0>(bytes_block, lanes_block)
+                                : move == 1 ? codec::MoveWithinHalves<1>(bytes_block, lanes_block)
+                                            : codec::MoveWithinHalves<2>(bytes_block, lanes_block);
             std::string expected = bytes;
             for (int lane = 0; lane < kBlockBytes; ++lane) {
                 const int in_half = lane % codec::kHalfLanes;
                 const int from = in_half + (1 << move);
                 const int source = lane - in_half + from;
-                if ((static_cast<unsigned char>(moves[static_cast<size_t>(lane)]) & 0x80u) == 0) {
-                    continue;
-                }
+                if ((both_marks >> lane & 1u) == 0) continue;
                 expected[static_cast<size_t>(lane)] =
                     from < codec::kHalfLanes ? bytes[static_cast<size_t>(source)] : '\0';
             }
-            std::string doubled = moves;
-            for (char& c : doubled) c = static_cast<char>(static_cast<unsigned char>(c) * 2);
             ASSERT_EQ(BytesOf(moved), expected) << "move " << move << ", marks " << marks;
-            ASSERT_EQ(BytesOf(moves_block), doubled) << "move " << move << ", marks " << marks;
         }
     }
 }
 
-TEST(DecodeKernels, TheMovesOfEveryMaskOfDigitsCloseUpTheKeptBytesOfAHalfInOrder) {
+TEST(DecodeKernels, TheCloseUpOfEveryMaskOfDigitsKeepsTheBytesOfAHalfInOrderAndCountsThem) {
     // Lane i holds the byte 'a' + i in the low half and 'A' + i in the high half.
     std::string lanes;
     for (int lane = 0; lane < kBlockBytes; ++lane) {
@@ -136,12 +127,12 @@ TEST(DecodeKernels, TheMovesOfEveryMaskOfDigitsCloseUpTheKeptBytesOfAHalfInOrder
     }
     for (unsigned digits = 0; digits < 256; ++digits) {
         const unsigned high_digits = digits ^ 0xFFu;
-        Block moves = _mm_set_epi64x(static_cast<int64_t>(codec::HalfMovesOf(high_digits)),
-                                     static_cast<int64_t>(codec::HalfMovesOf(digits)));
+        const codec::HalfCloseUp& low = codec::kHalfCloseUps[digits];
+        const codec::HalfCloseUp& high = codec::kHalfCloseUps[high_digits];
         Block bytes = BlockOf(lanes);
-        bytes = codec::MoveWithinHalves<0>(bytes, &moves);
-        bytes = codec::MoveWithinHalves<1>(bytes, &moves);
-        bytes = codec::MoveWithinHalves<2>(bytes, &moves);
+        bytes = codec::MoveWithinHalves<0>(bytes, codec::MoveLanes<0>(low, high));
+        bytes = codec::MoveWithinHalves<1>(bytes, codec::MoveLanes<1>(low, high));
+        bytes = codec::MoveWithinHalves<2>(bytes, codec::MoveLanes<2>(low, high));
         const std::string moved = BytesOf(bytes);
         for (int half = 0; half < 2; ++half) {
             const unsigned half_digits = half == 0 ? digits : high_digits;
@@ -152,6 +143,8 @@ TEST(DecodeKernels, TheMovesOfEveryMaskOfDigitsCloseUpTheKeptBytesOfAHalfInOrder
             }
             ASSERT_EQ(HalfOf(moved, half).substr(0, kept.size()), kept)
                 << "digits " << half_digits << " in half " << half;
+            ASSERT_EQ((half == 0 ? low : high).kept, static_cast<int32_t>(kept.size()))
+                << "digits " << half_digits;
         }
     }
 }
@@ -279,7 +272,7 @@ std::string ChainOf(int count, std::mt19937* random) {
 
 TEST(DecodeKernels, DecodeChainPassCountsChainsOfEveryLengthAtEveryAlignment) {
     std::mt19937 random(47);
-    const codec::KernelContract& chain = codec::kDecodeChainKernel;
+    const codec::KernelContract& chain = codec::kDecodeChainPass;
     for (int escapes = 0; escapes <= chain.most_output; ++escapes) {
         for (size_t offset = 0; offset < kBlockBytes; ++offset) {
             // The chain starts offset bytes into the input, so that the loads meet every
@@ -305,73 +298,83 @@ TEST(DecodeKernels, DecodeChainPassCountsChainsOfEveryLengthAtEveryAlignment) {
 
 TEST(DecodeKernels, DecodeChainBlockDecodesWholePassesWhileTheNextFitsExactly) {
     std::mt19937 random(53);
-    const codec::KernelContract& chain = codec::kDecodeChainKernel;
+    const codec::KernelContract& chain = codec::kDecodeChainPass;
     // The input and the room past those of the passes that fit: exactly none, or one byte less
     // than another pass needs of one while the other holds plenty.
     const struct {
         int32_t input_past;
         int32_t room_past;
     } edges[] = {{0, 0}, {chain.input_read - 1, 1000}, {1000, chain.most_output - 1}};
-    for (int first = 0; first < codec::kChainStarts; ++first) {
-        for (int passes = 1; passes <= 3; ++passes) {
-            for (const auto& edge : edges) {
-                const int32_t input_left = first + passes * chain.input_read + edge.input_past;
-                const int32_t room = first + passes * chain.most_output + edge.room_past;
-                for (const int escapes : {10, 31, 32, 33, 64, 65, 96, 100, 400}) {
-                    std::string input =
-                        std::string(static_cast<size_t>(first), 'a') + ChainOf(escapes, &random);
-                    input.resize(static_cast<size_t>(input_left), 'a');
-                    const int decoded = std::min(escapes, passes * chain.most_output);
-                    const std::string expected = model::Decode(input.substr(
-                        0, static_cast<size_t>(first) + 3 * static_cast<size_t>(decoded)));
-                    GuardedBytes in = MakeGuardedBytes(input);
-                    GuardedBytes out = MakeGuardedSpace(static_cast<size_t>(room));
-                    const codec::Progress progress = codec::DecodeChainBlock(
-                        in.data, codec::LoadBlock(in.data), codec::PercentSignBits(BlockOf(input)),
-                        input_left, room, out.data);
-                    const std::string label =
-                        std::to_string(escapes) + " escapes from lane " + std::to_string(first) +
-                        ", input " + std::to_string(input_left) + ", room " + std::to_string(room);
-                    EXPECT_EQ(progress.consumed, first + codec::kEscapeBytes * decoded) << label;
-                    EXPECT_EQ(progress.appended, first + decoded) << label;
-                    EXPECT_EQ(std::string(reinterpret_cast<char*>(out.data), expected.size()),
-                              expected)
-                        << label;
-                    FreeGuardedBytes(&in);
-                    FreeGuardedBytes(&out);
-                }
+    for (int passes = 1; passes <= 3; ++passes) {
+        for (const auto& edge : edges) {
+            const int32_t input_left = passes * chain.input_read + edge.input_past;
+            const int32_t room = passes * chain.most_output + edge.room_past;
+            for (const int escapes : {10, 31, 32, 33, 64, 65, 96, 100, 400}) {
+                std::string input = ChainOf(escapes, &random);
+                input.resize(static_cast<size_t>(input_left), 'a');
+                const int decoded = std::min(escapes, passes * chain.most_output);
+                const std::string expected =
+                    model::Decode(input.substr(0, 3 * static_cast<size_t>(decoded)));
+                GuardedBytes in = MakeGuardedBytes(input);
+                GuardedBytes out = MakeGuardedSpace(static_cast<size_t>(room));
+                const codec::Progress progress =
+                    codec::DecodeChainBlock(in.data, input_left, room, out.data);
+                const std::string label = std::to_string(escapes) + " escapes, input " +
+                                          std::to_string(input_left) + ", room " +
+                                          std::to_string(room);
+                EXPECT_EQ(progress.consumed, codec::kEscapeBytes * decoded) << label;
+                EXPECT_EQ(progress.appended, decoded) << label;
+                EXPECT_EQ(std::string(reinterpret_cast<char*>(out.data), expected.size()), expected)
+                    << label;
+                FreeGuardedBytes(&in);
+                FreeGuardedBytes(&out);
             }
         }
     }
 }
 
+// size bytes: a block and the next, with percent signs at the 32 bits of both and digits
+// elsewhere, cut to size or with digits after them up to it.
+std::string BlocksWithPercentSigns(uint32_t both, size_t size) {
+    std::string input(size, '4');
+    for (size_t lane = 0; lane < size_t{2} * kBlockBytes && lane < size; ++lane) {
+        if ((both >> lane & 1u) != 0) input[lane] = '%';
+    }
+    return input;
+}
+
 // The percent signs of a block and the next (bits 16-31) of count escapes in a row from lane first.
 uint32_t ChainFrom(int first, int count) {
-    std::string blocks = std::string(static_cast<size_t>(first), 'a');
-    for (int k = 0; k < count; ++k) blocks += "%41";
-    blocks.resize(2 * kBlockBytes + 3, 'a');
-    return codec::PercentSignBits(BlockOf(blocks)) |
-           codec::PercentSignBits(BlockOf(blocks.substr(kBlockBytes))) << kBlockBytes;
+    uint32_t both = 0;
+    for (int k = 0; k < count && first + 3 * k < 2 * kBlockBytes; ++k) {
+        both |= 1u << (first + 3 * k);
+    }
+    return both;
 }
 
-// The path for a block and the next with percent signs at the 32 bits of both, after carry, where
-// a chain fits.
-codec::DecodePath PathOf(uint32_t both, unsigned carry) {
-    return codec::DecodePathOf(
-        both & codec::kAllLanesBits, carry, [](int32_t /*first*/) { return true; },
-        [both] { return both >> kBlockBytes; });
+// The path for a block and the next with percent signs at the 32 bits of both, after carry, with
+// input_left bytes of input, which end at an inaccessible page, and room bytes of room.
+codec::DecodePath PathOf(uint32_t both, unsigned carry, int32_t input_left = 200,
+                         int32_t room = 200) {
+    GuardedBytes in =
+        MakeGuardedBytes(BlocksWithPercentSigns(both, static_cast<size_t>(input_left)));
+    const codec::DecodePath path =
+        codec::DecodePathOf(in.data, both & codec::kAllLanesBits, carry, input_left, room);
+    FreeGuardedBytes(&in);
+    return path;
 }
 
-// The path that a block should take: a chain of ten escapes from one of its first three lanes,
-// with no carry; else the compact kernel where no percent sign lies among an escape's digits;
-// else the scalar twin.
-codec::DecodePath ExpectedPathOf(uint32_t both, unsigned carry) {
-    const unsigned percent = both & codec::kAllLanesBits;
-    const int first = std::countr_zero(percent);
-    bool chain = carry == 0 && first < 3;
-    for (int k = 0; k < 10 && chain; ++k) chain = (both >> (first + 3 * k) & 1u) != 0;
+// The path that a block should take: none where less than 18 input bytes or 16 of room are left;
+// a chain of ten escapes from lane 0, with no carry, where 96 input bytes and 32 of room are left;
+// else the compact kernel where no percent sign lies among an escape's digits; else the scalar
+// twin.
+codec::DecodePath ExpectedPathOf(uint32_t both, unsigned carry, int32_t input_left = 200,
+                                 int32_t room = 200) {
+    if (input_left < 18 || room < 16) return codec::DecodePath::kNone;
+    bool chain = carry == 0 && input_left >= 96 && room >= 32;
+    for (int k = 0; k < 10 && chain; ++k) chain = (both >> (3 * k) & 1u) != 0;
     if (chain) return codec::DecodePath::kChain;
-    const unsigned starts = percent & ~carry;
+    const unsigned starts = both & codec::kAllLanesBits & ~carry;
     return (starts & (starts << 1 | starts << 2)) == 0 ? codec::DecodePath::kCompact
                                                        : codec::DecodePath::kBytewise;
 }
@@ -388,42 +391,32 @@ TEST(DecodeKernels, DecodePathOfChoosesTheKernelForEveryMaskAfterEachCarry) {
     }
 }
 
-TEST(DecodeKernels, DecodePathOfTakesChainsOfTenEscapesFromTheFirstThreeLanesAndNoShorterOnes) {
+TEST(DecodeKernels, DecodePathOfTakesChainsOfTenEscapesFromLaneZeroAndNoShorterOnes) {
     for (int first = 0; first < kBlockBytes; ++first) {
         for (int escapes = 0; escapes <= 11; ++escapes) {
             EXPECT_EQ(PathOf(ChainFrom(first, escapes), 0) == codec::DecodePath::kChain,
-                      first < 3 && escapes >= 10)
+                      first == 0 && escapes >= 10)
                 << escapes << " escapes from lane " << first;
         }
-        if (first >= 3) continue;
-        // Without any one of its percent signs the chain goes elsewhere; with one more it stays.
-        const uint32_t chain = ChainFrom(first, 10);
-        for (int lane = first; lane < 2 * kBlockBytes; ++lane) {
-            EXPECT_EQ(PathOf(chain ^ 1u << lane, 0) == codec::DecodePath::kChain,
-                      (chain >> lane & 1u) == 0)
-                << "a chain from lane " << first << ", lane " << lane << " changed";
-        }
+    }
+    // Without any one of its percent signs the chain goes elsewhere; with one more it stays.
+    const uint32_t chain = ChainFrom(0, 10);
+    for (int lane = 0; lane < 2 * kBlockBytes; ++lane) {
+        EXPECT_EQ(PathOf(chain ^ 1u << lane, 0) == codec::DecodePath::kChain,
+                  (chain >> lane & 1u) == 0)
+            << "lane " << lane << " changed";
     }
 }
 
-TEST(DecodeKernels, DecodePathOfTakesNoChainThatDoesNotFitWhateverTheNextBlockHolds) {
-    for (int first = 0; first < codec::kChainStarts; ++first) {
-        const uint32_t both = ChainFrom(first, 10);
-        for (const bool fits : {true, false}) {
-            for (const unsigned next : {both >> kBlockBytes, 0xFFFFu, 0u}) {
-                int asked_from = -1;
-                const codec::DecodePath path = codec::DecodePathOf(
-                    both & codec::kAllLanesBits, 0,
-                    [fits, &asked_from](int32_t lane) {
-                        asked_from = lane;
-                        return fits;
-                    },
-                    [next] { return next; });
-                const std::string label = "a chain from lane " + std::to_string(first) +
-                                          (fits ? " that fits" : "") + ", next block " +
-                                          std::to_string(next);
-                EXPECT_EQ(asked_from, first) << label;
-                EXPECT_EQ(path == codec::DecodePath::kChain, fits && next != 0) << label;
+TEST(DecodeKernels, DecodePathOfTakesABlockAtExactlyItsKernelsInputAndRoomAndReadsNoFurther) {
+    // Every input from a block to past a chain's pass, each ending at an inaccessible page, and the
+    // room at each kernel's edge, for a chain, a block that is no chain and a plain block.
+    for (const uint32_t both : {ChainFrom(0, 11), ChainFrom(1, 11), 0u}) {
+        for (int32_t input_left = kBlockBytes; input_left <= 100; ++input_left) {
+            for (const int32_t room : {15, 16, 31, 32, 200}) {
+                ASSERT_EQ(PathOf(both, 0, input_left, room),
+                          ExpectedPathOf(both, 0, input_left, room))
+                    << "percent signs " << both << ", input " << input_left << ", room " << room;
             }
         }
     }
