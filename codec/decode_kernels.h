@@ -286,7 +286,6 @@ enum class DecodePath {
     kCompact,   // DecodeCompactBlock
     kBytewise,  // DecodeBytewiseBlock
     kChain,     // DecodeChainBlock
-    kNone,      // no kernel fits: the block loop ends, and byte steps go on
 };
 
 // True when the chain that the block at in starts passes the next block's part of its gate and
@@ -298,15 +297,16 @@ inline bool ChainGoesOn(const unsigned char* in, int32_t input_left, int32_t roo
 }
 
 // The path for the block at in, with percent signs at the bits of percent, after the digits that
-// carry marks, where input_left input bytes are left (16 or more) and room bytes of room. Plain
-// blocks take the compact path, with no test of their own.
-// The chain is asked for behind one branch, which passes only a block that carries nothing in and
-// holds six escapes in a row from lane 0. Text other than long chains hardly ever holds one, so
-// the branch costs almost nothing where the text changes. The chain's fit and the next block's
-// load come after it.
+// carry marks, where input_left input bytes and room bytes of room are left, enough for a block
+// kernel. Plain blocks take the compact path with no test of their own: a branch on the text
+// mispredicts where the text changes, and on URL-like text, where about one block in seven is
+// plain, the branch costs more than the work it saves.
+// The chain is asked for behind one branch, which passes only a block that carries no digits in
+// and holds six escapes in a row from lane 0. Text other than long chains of escapes hardly ever
+// holds one, so the branch is taken about as often as it is not taken. The chain's fit and the
+// next block's load come only after it.
 inline DecodePath DecodePathOf(const unsigned char* in, unsigned percent, unsigned carry,
                                int32_t input_left, int32_t room) {
-    if (!Fits(kDecodeBlockKernel, input_left, room)) return DecodePath::kNone;
     if ((((percent & kChainGateHere) ^ kChainGateHere) | carry) == 0) [[unlikely]] {
         if (ChainGoesOn(in, input_left, room)) return DecodePath::kChain;
     }

@@ -37,8 +37,8 @@ bool DecodeOneStep(const unsigned char* input, int32_t input_length, int32_t* po
     return true;
 }
 
-// The decoder's block loop. It takes each block by the path that DecodePathOf chooses, while a
-// block is left, and it ends where no kernel fits the block.
+// The decoder's block loop. It takes each block by the path that DecodePathOf chooses, while
+// the input and the room hold what its block kernels need: 18 input bytes and 16 of room.
 Progress DecodeBlocks(const unsigned char* const input, int32_t input_left,
                       unsigned char* const output, int32_t room) {
     const unsigned char* in = input;
@@ -46,21 +46,33 @@ Progress DecodeBlocks(const unsigned char* const input, int32_t input_left,
     unsigned char* out = output;
     unsigned char* const room_end = output + room;
     unsigned carry = 0;
-    while (input_end - in >= kBlockBytes) {
+    // The blocks before fits_end fit, each with the most output. One test of in against it costs
+    // less than a test of the input and the room at each block. Where in reaches fits_end, the
+    // count is taken again, since most blocks append less than the most.
+    const unsigned char* fits_end = in;
+    for (;;) {
+        if (in == fits_end) {
+            fits_end +=
+                ptrdiff_t{kBlockBytes} * codec::BlocksThatFit(codec::kDecodeBlockKernel,
+                                                              static_cast<int32_t>(input_end - in),
+                                                              static_cast<int32_t>(room_end - out));
+            if (in == fits_end) break;
+        }
         const codec::Block block = codec::LoadBlock(in);
         const codec::Block percent_lanes = codec::PercentSignLanes(block);
         const unsigned percent = codec::LaneBits(percent_lanes);
         const auto input_here = static_cast<int32_t>(input_end - in);
         const auto room_here = static_cast<int32_t>(room_end - out);
         const DecodePath path = codec::DecodePathOf(in, percent, carry, input_here, room_here);
-        if (path == DecodePath::kNone) break;
         Progress step = {};
         if (path == DecodePath::kCompact) {
             step = codec::DecodeCompactBlock(block, percent_lanes, percent,
                                              codec::EscapeBytesAt(in), &carry, out);
         } else if (path == DecodePath::kChain) {
-            // A chain ends with a whole escape, so it carries nothing into the next block.
+            // A chain ends with a whole escape, so it carries nothing into the next block. It
+            // takes more than one block, so the count is taken again.
             step = codec::DecodeChainBlock(in, input_here, room_here, out);
+            fits_end = in + step.consumed;
         } else {
             step = codec::DecodeBytewiseBlock(in, &carry, out);
         }

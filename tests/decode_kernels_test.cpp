@@ -364,13 +364,11 @@ codec::DecodePath PathOf(uint32_t both, unsigned carry, int32_t input_left = 200
     return path;
 }
 
-// The path that a block should take: none where less than 18 input bytes or 16 of room are left;
-// a chain of ten escapes from lane 0, with no carry, where 96 input bytes and 32 of room are left;
-// else the compact kernel where no percent sign lies among an escape's digits; else the scalar
-// twin.
+// The path that a block should take: a chain of ten escapes from lane 0, with no carry, where 96
+// input bytes and 32 of room are left; else the compact kernel where no percent sign lies among an
+// escape's digits; else the scalar twin.
 codec::DecodePath ExpectedPathOf(uint32_t both, unsigned carry, int32_t input_left = 200,
                                  int32_t room = 200) {
-    if (input_left < 18 || room < 16) return codec::DecodePath::kNone;
     bool chain = carry == 0 && input_left >= 96 && room >= 32;
     for (int k = 0; k < 10 && chain; ++k) chain = (both >> (3 * k) & 1u) != 0;
     if (chain) return codec::DecodePath::kChain;
@@ -408,12 +406,14 @@ TEST(DecodeKernels, DecodePathOfTakesChainsOfTenEscapesFromLaneZeroAndNoShorterO
     }
 }
 
-TEST(DecodeKernels, DecodePathOfTakesABlockAtExactlyItsKernelsInputAndRoomAndReadsNoFurther) {
-    // Every input from a block to past a chain's pass, each ending at an inaccessible page, and the
-    // room at each kernel's edge, for a chain, a block that is no chain and a plain block.
+TEST(DecodeKernels, DecodePathOfTakesAChainAtExactlyItsInputAndRoomAndReadsNoFurther) {
+    // Every input from what a block kernel reads to past a chain's pass, each ending at an
+    // inaccessible page, and the room at the chain's edge, for a chain, a block that is no chain
+    // and a plain block.
     for (const uint32_t both : {ChainFrom(0, 11), ChainFrom(1, 11), 0u}) {
-        for (int32_t input_left = kBlockBytes; input_left <= 100; ++input_left) {
-            for (const int32_t room : {15, 16, 31, 32, 200}) {
+        for (int32_t input_left = codec::kDecodeBlockKernel.input_read; input_left <= 100;
+             ++input_left) {
+            for (const int32_t room : {16, 31, 32, 200}) {
                 ASSERT_EQ(PathOf(both, 0, input_left, room),
                           ExpectedPathOf(both, 0, input_left, room))
                     << "percent signs " << both << ", input " << input_left << ", room " << room;
