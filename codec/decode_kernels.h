@@ -297,18 +297,23 @@ inline bool ChainGoesOn(const unsigned char* in, int32_t input_left, int32_t roo
 }
 
 // The path for the block at in, with percent signs at the bits of percent, after the digits that
-// carry marks, where input_left input bytes and room bytes of room are left, enough for a block
-// kernel. Plain blocks take the compact path with no test of their own: a branch on the text
-// mispredicts where the text changes, and on URL-like text, where about one block in seven is
-// plain, the branch costs more than the work it saves.
+// carry marks. The input ends at input_end, the block's output goes to out, and the room ends at
+// room_end; they hold what a block kernel needs. Plain blocks take the compact path with no test
+// of their own: a branch on the text mispredicts where the text changes, and on URL-like text,
+// where about one block in seven is plain, the branch costs more than the work it saves.
 // The chain is asked for behind one branch, which passes only a block that carries no digits in
-// and holds six escapes in a row from lane 0. Text other than long chains of escapes hardly ever
-// holds one, so the branch is taken about as often as it is not taken. The chain's fit and the
-// next block's load come only after it.
+// and holds six escapes in a row from lane 0. Other text hardly ever holds such a block, so there
+// the branch is predicted well and costs almost nothing. The chain's fit and the next block's load
+// come only after it. DecodePathOf takes the ends rather than what is left, so that the block loop
+// works out what is left only for a chain.
 inline DecodePath DecodePathOf(const unsigned char* in, unsigned percent, unsigned carry,
-                               int32_t input_left, int32_t room) {
+                               const unsigned char* input_end, const unsigned char* out,
+                               const unsigned char* room_end) {
     if ((((percent & kChainGateHere) ^ kChainGateHere) | carry) == 0) [[unlikely]] {
-        if (ChainGoesOn(in, input_left, room)) return DecodePath::kChain;
+        if (ChainGoesOn(in, static_cast<int32_t>(input_end - in),
+                        static_cast<int32_t>(room_end - out))) {
+            return DecodePath::kChain;
+        }
     }
     return HasNoPercentSignAmongDigits(percent & ~carry) ? DecodePath::kCompact
                                                          : DecodePath::kBytewise;

@@ -61,9 +61,7 @@ Progress DecodeBlocks(const unsigned char* const input, int32_t input_left,
         const codec::Block block = codec::LoadBlock(in);
         const codec::Block percent_lanes = codec::PercentSignLanes(block);
         const unsigned percent = codec::LaneBits(percent_lanes);
-        const auto input_here = static_cast<int32_t>(input_end - in);
-        const auto room_here = static_cast<int32_t>(room_end - out);
-        const DecodePath path = codec::DecodePathOf(in, percent, carry, input_here, room_here);
+        const DecodePath path = codec::DecodePathOf(in, percent, carry, input_end, out, room_end);
         Progress step = {};
         if (path == DecodePath::kCompact) {
             step = codec::DecodeCompactBlock(block, percent_lanes, percent,
@@ -71,7 +69,8 @@ Progress DecodeBlocks(const unsigned char* const input, int32_t input_left,
         } else if (path == DecodePath::kChain) {
             // A chain ends with a whole escape, so it carries nothing into the next block. It
             // takes more than one block, so the count is taken again.
-            step = codec::DecodeChainBlock(in, input_here, room_here, out);
+            step = codec::DecodeChainBlock(in, static_cast<int32_t>(input_end - in),
+                                           static_cast<int32_t>(room_end - out), out);
             fits_end = in + step.consumed;
         } else {
             step = codec::DecodeBytewiseBlock(in, &carry, out);

@@ -358,8 +358,11 @@ codec::DecodePath PathOf(uint32_t both, unsigned carry, int32_t input_left = 200
                          int32_t room = 200) {
     GuardedBytes in =
         MakeGuardedBytes(BlocksWithPercentSigns(both, static_cast<size_t>(input_left)));
+    const std::string out(static_cast<size_t>(room), '\0');
+    const auto* const out_start = reinterpret_cast<const unsigned char*>(out.data());
     const codec::DecodePath path =
-        codec::DecodePathOf(in.data, both & codec::kAllLanesBits, carry, input_left, room);
+        codec::DecodePathOf(in.data, both & codec::kAllLanesBits, carry, in.data + input_left,
+                            out_start, out_start + room);
     FreeGuardedBytes(&in);
     return path;
 }
