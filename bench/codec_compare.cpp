@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,12 +20,6 @@
 namespace {
 
 constexpr size_t kArgumentSizes[] = {16, 256, 4096, 65536, 1048576};
-
-// Each case cycles through different arguments of its kind and size, 1 MB of them in all. The
-// branch predictor learns a repeated argument of up to 64 KB by heart, so a repeated argument
-// rewards a kernel choice that guesses well on it alone: one such choice took 0.92 times the
-// time on a repeated 64 KB argument and 1.36 times on arguments that changed.
-constexpr size_t kArgumentBytes = 1 << 20;
 
 typedef int32_t (*CompareCall)(const unsigned char* input, int32_t length);
 
@@ -124,7 +117,7 @@ void RunCalls(benchmark::State& state, CompareCall call,
         benchmark::DoNotOptimize(call(reinterpret_cast<const unsigned char*>(argument.data()),
                                       static_cast<int32_t>(argument.size())));
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * arguments->front().size()));
+    state.SetBytesProcessed(bench::CycledBytes(*arguments, state.iterations()));
 }
 
 // Registers each case that options.cases finds, round after round, each build once a round;
@@ -140,11 +133,9 @@ int RegisterCases(const Options& options) {
                 const std::string name = std::string(decode ? "decode/" : "encode/") +
                                          bench::kDataKindNames[kind] + "/" + std::to_string(size);
                 if (!std::regex_search(name, options.cases)) continue;
-                const size_t count = std::max<size_t>(1, kArgumentBytes / size);
                 // The registered benchmarks share these arguments, which the process keeps.
-                const auto* arguments = new std::vector<std::string>(
-                    decode ? bench::DecodeArguments(data, size, count)
-                           : bench::EncodeArguments(data, size, count));
+                const auto* arguments =
+                    new std::vector<std::string>(bench::CaseArguments(decode, data, size));
                 for (int round = 1; round <= options.rounds; ++round) {
                     // Each round starts with the next build, so that none always runs first.
                     for (size_t i = 0; i < builds.size(); ++i) {

@@ -1,8 +1,10 @@
 // Times both methods, the reference, the peers, memcpy and the floor on every kind of data and
-// size. It also times whole calls of the built plugin through the host emulator.
+// size, each case on 1 MB of different arguments. It also times whole calls of the built plugin
+// through the host emulator.
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "bench_data.h"
 #include "built_plugin.h"
@@ -14,41 +16,58 @@ namespace {
 constexpr size_t kArgumentSizes[] = {16, 256, 4096, 65536, 1048576};
 constexpr size_t kWholeCallSizes[] = {16, 256};
 
-void RunCall(benchmark::State& state, bench::MethodCall call, const std::string& argument,
-             size_t output_length) {
-    for (auto _ : state) benchmark::DoNotOptimize(call(argument, output_length));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * argument.size()));
+// The arguments of a case and the method's output length for each, which the floor reads. Every
+// implementation of the case goes through the same ones, so that their ratios compare like with
+// like.
+struct CaseCalls {
+    std::vector<std::string> arguments;
+    std::vector<size_t> output_lengths;
+};
+
+// Calls call on each argument of the case in turn, as often as the benchmark library asks.
+void RunCall(benchmark::State& state, bench::MethodCall call, const CaseCalls* calls) {
+    const size_t count = calls->arguments.size();
+    size_t next = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(call(calls->arguments[next], calls->output_lengths[next]));
+        next = next + 1 < count ? next + 1 : 0;
+    }
+    state.SetBytesProcessed(bench::CycledBytes(calls->arguments, state.iterations()));
 }
 
 // Names read "encode/url/boost/65536": method, kind of data, implementation, argument size.
 void RegisterMethod(const char* method, bool decode) {
+    const bench::MethodCall codec =
+        decode ? bench::kImplementations[0].decode : bench::kImplementations[0].encode;
     for (int kind = 0; kind < bench::kDataKindCount; ++kind) {
         if (!decode && kind == bench::kAllEscaped) continue;
         for (const size_t size : kArgumentSizes) {
             const auto data = static_cast<bench::DataKind>(kind);
-            const std::string argument =
-                decode ? bench::DecodeArgument(data, size) : bench::EncodeArgument(data, size);
-            const bench::MethodCall codec =
-                decode ? bench::kImplementations[0].decode : bench::kImplementations[0].encode;
-            const size_t output_length = codec(argument, 0);
+            // The registered benchmarks share these calls, which the process keeps.
+            auto* calls = new CaseCalls{bench::CaseArguments(decode, data, size), {}};
+            for (const std::string& argument : calls->arguments) {
+                calls->output_lengths.push_back(codec(argument, 0));
+            }
             for (int i = 0; i < bench::kImplementationCount; ++i) {
                 const bench::Implementation& impl = bench::kImplementations[i];
                 const std::string name = std::string(method) + "/" + bench::kDataKindNames[kind] +
                                          "/" + impl.name + "/" + std::to_string(size);
                 benchmark::RegisterBenchmark(name.c_str(), RunCall,
-                                             decode ? impl.decode : impl.encode, argument,
-                                             output_length);
+                                             decode ? impl.decode : impl.encode, calls);
             }
         }
     }
 }
 
+// Calls the method through the host on each argument in turn, as often as the library asks.
 void RunHostCall(benchmark::State& state, const emulator::MethodRecord* record,
-                 const std::string& argument) {
+                 const std::vector<std::string>& arguments) {
+    size_t next = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(emulator::CallMethodOnBytes(*record, argument, nullptr));
+        benchmark::DoNotOptimize(emulator::CallMethodOnBytes(*record, arguments[next], nullptr));
+        next = next + 1 < arguments.size() ? next + 1 : 0;
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * argument.size()));
+    state.SetBytesProcessed(bench::CycledBytes(arguments, state.iterations()));
 }
 
 // Names read "call/encode/plain/16"; false with a message when the plugin cannot be started.
@@ -61,9 +80,8 @@ bool RegisterWholeCalls() {
             for (const size_t size : kWholeCallSizes) {
                 const std::string name = std::string("call/") + (decode ? "decode/" : "encode/") +
                                          bench::kDataKindNames[kind] + "/" + std::to_string(size);
-                benchmark::RegisterBenchmark(
-                    name.c_str(), RunHostCall, record,
-                    decode ? bench::DecodeArgument(kind, size) : bench::EncodeArgument(kind, size));
+                benchmark::RegisterBenchmark(name.c_str(), RunHostCall, record,
+                                             bench::CaseArguments(decode, kind, size));
             }
         }
     }
