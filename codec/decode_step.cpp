@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "block_driver.h"
+#include "codec_trace.h"
 #include "decode_kernels.h"
 #include "url_codec.h"
 
@@ -79,9 +80,11 @@ Progress DecodeBlocks(const unsigned char* const input, int32_t input_left,
         if (path == DecodePath::kCompact) {
             step = codec::DecodeCompactBlock(block, percent_lanes, percent,
                                              codec::EscapeBytesAt(in), &carry, out);
+            CODEC_TRACE("DecodeCompactBlock", in, step.consumed, step.appended);
         } else if (path == DecodePath::kChain) {
             const Progress chain =
                 codec::DecodeChainBlock(in, block, percent, input_here(), room_here(), out);
+            CODEC_TRACE("DecodeChainBlock", in, chain.consumed, chain.appended);
             in += chain.consumed;
             out += chain.appended;
             // A chain takes more than one block, so the count is taken again.
@@ -89,11 +92,13 @@ Progress DecodeBlocks(const unsigned char* const input, int32_t input_left,
             continue;
         } else {
             step = codec::DecodeBytewiseBlock(in, &carry, out);
+            CODEC_TRACE("DecodeBytewiseBlock", in, step.consumed, step.appended);
         }
         in += kBlockBytes;
         out += step.appended;
     }
     // The last block's escape ends with the digits that it carries into the next block.
+    CODEC_TRACE("DecodeBlocks", in, codec::CarriedDigits(carry), 0);
     return {static_cast<int32_t>(in - input) + codec::CarriedDigits(carry),
             static_cast<int32_t>(out - output)};
 }
