@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "codec_trace.h"
 #include "sse2_block.h"
 #include "url_codec.h"
 
@@ -124,6 +125,7 @@ bool RunStepsUntilGrowth(const unsigned char* input, int32_t input_length, int32
         const int32_t copied =
             CopyPlainStretch<block_bits>(input + at, buffer.block + buffer.length,
                                          std::min(input_length - at, RoomBeforeGrowth(&buffer)));
+        CODEC_TRACE("CopyPlainStretch", input + at, copied, copied);
         at += copied;
         buffer.length += copied;
         const Progress blocks = block_loop(input + at, input_length - at,
@@ -133,7 +135,9 @@ bool RunStepsUntilGrowth(const unsigned char* input, int32_t input_length, int32
         const int32_t stepped_end =
             input_length - at < kBlockBytes ? input_length : at + kBlockBytes;
         while (goes_on && at < stepped_end && RoomBeforeGrowth(&buffer) > 0) {
+            [[maybe_unused]] const int32_t step_at = at, step_length = buffer.length;
             goes_on = byte_step(input, input_length, &at, &buffer);
+            CODEC_TRACE("byte step", input + step_at, at - step_at, buffer.length - step_length);
         }
     }
     *position = at;

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "block_driver.h"
+#include "codec_trace.h"
 #include "decode_kernels.h"
 #include "url_codec.h"
 
@@ -66,19 +67,23 @@ Progress DecodeBlocks(const unsigned char* const input, int32_t input_left,
         if (path == DecodePath::kCompact) {
             step = codec::DecodeCompactBlock(block, percent_lanes, percent,
                                              codec::EscapeBytesAt(in), &carry, out);
+            CODEC_TRACE("DecodeCompactBlock", in, step.consumed, step.appended);
         } else if (path == DecodePath::kChain) {
             // A chain ends with a whole escape, so it carries nothing into the next block. It
             // takes more than one block, so the count is taken again.
             step = codec::DecodeChainBlock(in, static_cast<int32_t>(input_end - in),
                                            static_cast<int32_t>(room_end - out), out);
+            CODEC_TRACE("DecodeChainBlock", in, step.consumed, step.appended);
             fits_end = in + step.consumed;
         } else {
             step = codec::DecodeBytewiseBlock(in, &carry, out);
+            CODEC_TRACE("DecodeBytewiseBlock", in, step.consumed, step.appended);
         }
         in += step.consumed;
         out += step.appended;
     }
     // The last block's escape ends with the digits that it carries into the next block.
+    CODEC_TRACE("DecodeBlocks", in, codec::CarriedDigits(carry), 0);
     return {static_cast<int32_t>(in - input) + codec::CarriedDigits(carry),
             static_cast<int32_t>(out - output)};
 }

@@ -92,7 +92,7 @@ inline int32_t LowestEscapedLane(unsigned escaped) {
 // place in the block's output, and the 16 input bytes after it right after the escape.
 inline void PutEscapeAndPlainAfter(const unsigned char* in, ptrdiff_t lane, ptrdiff_t before,
                                    unsigned char* out) {
-    unsigned char* const at = out + lane + (kEscapeBytes - 1) * before;
+    unsigned char* const at = out + lane + ptrdiff_t{kEscapeBytes - 1} * before;
     PutEscapedByte(at, in[lane]);
     CopyBlock(at + kEscapeBytes, in + lane + 1);
 }

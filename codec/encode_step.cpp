@@ -1,6 +1,7 @@
 // URLCharEncode's steps: the byte step, which percent-encodes every byte outside the 73
 // unreserved ones, and the run step, which encodes whole blocks where the room allows.
 #include "block_driver.h"
+#include "codec_trace.h"
 #include "encode_kernels.h"
 #include "url_codec.h"
 
@@ -36,10 +37,13 @@ Progress EncodeBlocks(const unsigned char* const input, int32_t input_left,
         Progress step = {};
         if (path == EncodePath::kHex) {
             step = codec::EncodeHexBlock(block, out);
+            CODEC_TRACE("EncodeHexBlock", in, step.consumed, step.appended);
         } else if (path == EncodePath::kSparse) {
             step = codec::EncodeSparseBlock(in, block, escaped, out);
+            CODEC_TRACE("EncodeSparseBlock", in, step.consumed, step.appended);
         } else {
             step = codec::EncodeTableBlock(in, out);
+            CODEC_TRACE("EncodeTableBlock", in, step.consumed, step.appended);
         }
         in += step.consumed;
         out += step.appended;

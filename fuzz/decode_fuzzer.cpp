@@ -22,7 +22,8 @@ size_t CountEscapes(const std::string& in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input = AsText(data, size);
     const std::string decoded = FuzzDecode(data, size);
-    Require(decoded == model::Decode(input), "decoded bytes equal the model's");
-    Require(decoded.size() == size - 2 * CountEscapes(input), "decoded length is L - 2 x escapes");
+    Require(decoded == model::Decode(input), "decoded bytes equal the model's", data, size);
+    Require(decoded.size() == size - 2 * CountEscapes(input), "decoded length is L - 2 x escapes",
+            data, size);
     return 0;
 }

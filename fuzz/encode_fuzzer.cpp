@@ -35,9 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string encoded = FuzzEncode(data, size);
     const size_t copied = CountUnreserved(input);
     Require(encoded.size() == copied + 3 * (size - copied),
-            "encoded length is copied + 3 x escaped bytes");
+            "encoded length is copied + 3 x escaped bytes", data, size);
     Require(HoldsOnlyEncodedBytes(encoded),
-            "encoded output holds only unreserved bytes and '%' with two upper-case hex digits");
-    Require(encoded == model::Encode(input), "encoded bytes equal the model's");
+            "encoded output holds only unreserved bytes and '%' with two upper-case hex digits",
+            data, size);
+    Require(encoded == model::Encode(input), "encoded bytes equal the model's", data, size);
     return 0;
 }

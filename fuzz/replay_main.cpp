@@ -68,7 +68,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "fuzz replay: cannot read %s\n", path.string().c_str());
             return 2;
         }
+        // Flushed before the input is fed, since an abort drops what stdout still holds.
         std::printf("%s\n", path.string().c_str());
+        std::fflush(stdout);
         LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
     }
     std::printf("replayed %zu inputs\n", inputs.size());

@@ -61,6 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     failing_calls[method][FailingCallSlot(calls, fail_at)] = 1;
 #endif
     const StepComparison comparison = CompareSteps(steps, argument, fail_at);
-    Require(comparison.mismatch.empty(), comparison.mismatch.c_str());
+    Require(comparison.mismatch.empty(), comparison.mismatch.c_str(), data, size);
     return 0;
 }

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,8 @@ struct SweepArgument {
     const char* name;
     bool null_handle;  // the argument is a null handle rather than these bytes
     std::string bytes;
+    // For an argument chosen for the bytes that encoding escapes or copies: how many it escapes.
+    std::optional<size_t> escaped = {};
 };
 
 inline std::string RepeatText(const std::string& unit, size_t length) {
@@ -34,9 +38,9 @@ inline std::vector<SweepArgument> SweepArguments() {
         {"1018 bytes", false, std::string(1018, 'a')},
         {"1019 bytes", false, std::string(1019, 'a')},
         {"2043 bytes", false, std::string(2043, 'a')},
-        {"5000 plain bytes", false, RepeatText("plain_Text-0.9", 5000)},
-        {"5000 bytes that encoding escapes", false,
-         RepeatText(std::string(" %/?~\xE9\0", 7), 5000)},
+        {"5000 plain bytes", false, RepeatText("plain_Text-0.9", 5000), 0},
+        {"5000 bytes that encoding escapes", false, RepeatText(std::string(" %/?~\xE9\0", 7), 5000),
+         5000},
         {"5001 bytes of escapes", false, RepeatText("%E9%41%2b%00", 5001)},
         {"5000 bytes of escapes, percent signs and other bytes", false,
          RepeatText("a%41 b%zz+%%~\xC3", 5000)},

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "escape_premise.h"
 #include "fault_heap.h"
 #include "frame_harness.h"
 #include "url_model.h"
@@ -27,6 +28,9 @@ TEST_F(FaultSweep, EveryFailedHeapCallGivesTheEmptyStringAndReleasesEachAllocati
         std::string (*model)(const std::string&);
     } methods[] = {{"encode", EncodeByteStep, model::Encode},
                    {"decode", DecodeByteStep, model::Decode}};
+    for (const SweepArgument& argument : SweepArguments()) {
+        ExpectEscapedBytes(argument.name, "its bytes", argument.bytes, argument.escaped);
+    }
     for (const auto& method : methods) {
         for (const SweepArgument& argument : SweepArguments()) {
             const std::string original = argument.bytes;

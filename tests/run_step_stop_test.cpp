@@ -3,10 +3,13 @@
 // blocks and from every lane of a block, on arguments that take each path of the run steps.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "escape_premise.h"
 #include "frame_harness.h"
 #include "guarded_bytes.h"
 #include "method_steps.h"
@@ -34,7 +37,18 @@ struct StopCase {
     std::string name;
     const MethodSteps* steps;
     std::string argument;
+    // For an encoding case chosen for its escaped bytes: the bytes that its argument repeats, and
+    // how many of them encoding escapes.
+    std::string unit = {};
+    std::optional<size_t> unit_escaped = {};
 };
+
+// An encoding case whose argument repeats unit up to length bytes, chosen for the escaped bytes
+// of unit: escaped of them.
+StopCase Repeating(const std::string& name, const std::string& unit, size_t escaped,
+                   size_t length) {
+    return {name, &kEncodeSteps, Fill(unit, length), unit, escaped};
+}
 
 // Arguments for each path: plain stretches, which CopyPlainStretch copies two blocks a pass and
 // then one; the plain blocks that a block loop stores between kernels; each kernel of both
@@ -44,19 +58,18 @@ std::vector<StopCase> StopCases() {
     const std::string plain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._";
     const std::string utf8 = sample::Utf8Sentences(kLongArgument, 9);
     std::vector<StopCase> cases = {
-        {"plain text", &kEncodeSteps, Fill(plain, kLongArgument)},
-        {"plain text that ends within the room", &kEncodeSteps, Fill(plain, 100)},
-        {"an escaped byte every 64 bytes", &kEncodeSteps,
-         Fill(Padded(" ", 63, 'a'), kLongArgument)},
-        {"an escaped byte every 20 bytes", &kEncodeSteps,
-         Fill(Padded(" ", 19, 'a'), kLongArgument)},
-        {"sparse escaped bytes", &kEncodeSteps, Fill("abc d/ef", kLongArgument)},
-        {"sparse escaped bytes that end within the room", &kEncodeSteps, Fill("abc d/ef", 40)},
-        {"escaped bytes only", &kEncodeSteps, Fill("\xE9", kLongArgument)},
-        {"stretches of escaped bytes among plain bytes", &kEncodeSteps,
-         Fill(Padded(std::string(24, '\xE9'), 24, 'a'), kLongArgument)},
-        {"40 escaped bytes in a row", &kEncodeSteps, Fill("\xE9", 40)},
-        {"escaped bytes two in three", &kEncodeSteps, Fill("\xE9\xE9z", kLongArgument)},
+        Repeating("plain text", plain, 0, kLongArgument),
+        Repeating("plain text that ends within the room", plain, 0, 100),
+        Repeating("an escaped byte every 64 bytes", Padded(" ", 63, 'a'), 1, kLongArgument),
+        Repeating("an escaped byte every 20 bytes", Padded(" ", 19, 'a'), 1, kLongArgument),
+        Repeating("sparse escaped bytes", "abc d/ef", 2, kLongArgument),
+        Repeating("sparse escaped bytes that end within the room", "abc d/ef", 2, 40),
+        Repeating("escaped bytes only", "\xE9", 1, kLongArgument),
+        // 24 escaped bytes, then 24 plain ones.
+        Repeating("stretches of escaped bytes among plain bytes",
+                  Padded(std::string(24, '\xE9'), 24, 'a'), 24, kLongArgument),
+        Repeating("40 escaped bytes in a row", "\xE9", 1, 40),
+        Repeating("escaped bytes two in three", "\xE9\xE9z", 2, kLongArgument),
         {"UTF-8 text", &kEncodeSteps, utf8},
         {"plain text", &kDecodeSteps, Fill(plain, kLongArgument)},
         {"plain text that ends with a cut-short escape", &kDecodeSteps, Fill(plain, 90) + "%4"},
@@ -77,8 +90,9 @@ std::vector<StopCase> StopCases() {
     // the input ends a little after a kernel's block, or after plain blocks that follow it.
     for (const size_t tail : {31, 80}) {
         const std::string before_the_end = std::to_string(tail) + " bytes before the end";
-        cases.push_back({"an escaped byte " + before_the_end, &kEncodeSteps,
-                         Padded(Fill(plain, kLanes) + " ", tail, 'a')});
+        const std::string escaped_byte = Padded(Fill(plain, kLanes) + " ", tail, 'a');
+        cases.push_back(
+            Repeating("an escaped byte " + before_the_end, escaped_byte, 1, escaped_byte.size()));
         cases.push_back({"an escape " + before_the_end, &kDecodeSteps,
                          Padded(Fill(plain, kLanes) + "%41", tail, 'a')});
     }
@@ -108,7 +122,10 @@ std::string FirstStopMismatch(const StopCase& c, GuardedBytes* buffer) {
 
 TEST(RunStep, StopsWhereItsByteStepsStopBeforeTheGrowthWithEveryRoomUpToTenBlocks) {
     GuardedBytes buffer = MakeGuardedBuffer();
-    for (const StopCase& c : StopCases()) EXPECT_EQ(FirstStopMismatch(c, &buffer), "");
+    for (const StopCase& c : StopCases()) {
+        ExpectEscapedBytes(c.name, "the bytes it repeats", c.unit, c.unit_escaped);
+        EXPECT_EQ(FirstStopMismatch(c, &buffer), "");
+    }
     FreeGuardedBytes(&buffer);
 }
 

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "../codec/encode_kernels.h"
+#include "escape_premise.h"
 #include "frame_harness.h"
 #include "guarded_bytes.h"
 #include "method_steps.h"
@@ -29,20 +33,22 @@ int ExpectSameAsReference(const MethodSteps& steps, const std::string& argument,
     return comparison.heap_calls;
 }
 
-// Random bytes from one of six pools, chosen by length. The pools give plain text, text with about
-// one byte in ten to escape, any byte, and mostly percent signs and hex digits, so that escapes
-// crowd and get cut short. The last two give stretches of bytes to escape, and chains of whole
-// escapes, with a plain byte now and then.
+// The pools of random bytes. They give plain text, text with about one byte in ten to escape, any
+// byte, and mostly percent signs and hex digits, so that escapes crowd and get cut short. The
+// last two give stretches of bytes to escape, and chains of whole escapes, with a plain byte now
+// and then.
+const std::string kRandomPools[] = {
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._",
+    "abcdefghijklmnopqrstuvwxyz0123456789-._/?=&:% ",
+    "",
+    "%%%%%4aF0z",
+    "\x80\xA9\xD0\xE3 /?~%%%%%%%%%%%%%%%.",
+    "%%%%%%%%%%%%%%%%%%.",
+};
+
+// Random bytes from one of the six pools, chosen by length.
 std::string RandomArgument(int length, std::mt19937* random) {
-    static const std::string kPools[] = {
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._",
-        "abcdefghijklmnopqrstuvwxyz0123456789-._/?=&:% ",
-        "",
-        "%%%%%4aF0z",
-        "\x80\xA9\xD0\xE3 /?~%%%%%%%%%%%%%%%.",
-        "%%%%%%%%%%%%%%%%%%.",
-    };
-    const std::string& pool = kPools[length % 6];
+    const std::string& pool = kRandomPools[length % 6];
     std::string text(static_cast<size_t>(length), '\0');
     for (char& c : text) {
         const uint32_t draw = (*random)();
@@ -61,6 +67,10 @@ std::string RandomArgument(int length, std::mt19937* random) {
 }
 
 TEST(RunStep, MatchesTheByteStepOnRandomArgumentsOfEveryLengthUpToTenKilobytes) {
+    // The plain pool holds no byte to escape; the pool of bytes to escape holds one plain byte.
+    ExpectEscapedBytes("random plain text", "its pool", kRandomPools[0], 0);
+    ExpectEscapedBytes("random stretches of bytes to escape", "its pool", kRandomPools[4],
+                       kRandomPools[4].size() - 1);
     std::mt19937 random(20261222);
     for (int length = 0; length <= kLongestRandomArgument; ++length) {
         const std::string argument = RandomArgument(length, &random);
@@ -88,7 +98,17 @@ struct BlockCase {
     const MethodSteps* steps;
     std::string background;  // the bytes around the case, repeated
     std::string middle;
+    // For an encoding case chosen for its escaped bytes, how many of them the background and the
+    // middle hold. The background is plain or escaped throughout.
+    std::optional<size_t> background_escaped = {};
+    std::optional<size_t> middle_escaped = {};
 };
+
+// Six escaped bytes are the most that the sparse kernel takes, so the cases of six and seven lie
+// at its limit and past it.
+static_assert(codec::kSparseEscapes == 6,
+              "the block cases \"six escaped bytes apart\" and \"seven escaped bytes apart\" "
+              "lie at and past the sparse kernel's limit");
 
 // The cases that each block path of the run steps meets: escapes among plain bytes, stretches of
 // every length with a plain byte before or after, percent signs among an escape's digits, and
@@ -98,12 +118,12 @@ std::vector<BlockCase> BlockCases() {
     const std::string escapes = Repeat("%E9", 20);
     const std::string utf8 = sample::Utf8Sentences(200, 3);
     std::vector<BlockCase> cases = {
-        {"one escaped byte", &kEncodeSteps, a, " "},
-        {"two escaped bytes in a row", &kEncodeSteps, a, " /"},
-        {"six escaped bytes apart", &kEncodeSteps, a, " a/a?a=a&a:"},
-        {"seven escaped bytes apart", &kEncodeSteps, a, " a/a?a=a&a:a~"},
-        {"a plain byte among escaped ones", &kEncodeSteps, "\xE9", "a"},
-        {"two plain bytes among escaped ones", &kEncodeSteps, "\xE9", "a.b"},
+        {"one escaped byte", &kEncodeSteps, a, " ", 0, 1},
+        {"two escaped bytes in a row", &kEncodeSteps, a, " /", 0, 2},
+        {"six escaped bytes apart", &kEncodeSteps, a, " a/a?a=a&a:", 0, 6},
+        {"seven escaped bytes apart", &kEncodeSteps, a, " a/a?a=a&a:a~", 0, 7},
+        {"a plain byte among escaped ones", &kEncodeSteps, "\xE9", "a", 1, 0},
+        {"three plain bytes among escaped ones", &kEncodeSteps, "\xE9", "a.b", 1, 0},
         {"UTF-8 text", &kEncodeSteps, a, utf8},
         {"one escape", &kDecodeSteps, a, "%41"},
         {"one escape with lower-case digits", &kDecodeSteps, a, "%e9"},
@@ -128,7 +148,8 @@ std::vector<BlockCase> BlockCases() {
         const std::string n = std::to_string(length);
         if (length <= 2 * 16 + 2) {
             cases.push_back({"a stretch of " + n + " escaped bytes", &kEncodeSteps, a,
-                             std::string(static_cast<size_t>(length), '\xE9')});
+                             std::string(static_cast<size_t>(length), '\xE9'), 0,
+                             static_cast<size_t>(length)});
         }
         cases.push_back({"a chain of " + n + " escapes", &kDecodeSteps, a, Repeat("%C3", length)});
     }
@@ -139,21 +160,24 @@ TEST(RunStep, MatchesTheByteStepAtEachGrowthAlsoWhenAnyHeapCallFails) {
     const struct {
         const char* name;
         std::string argument;
+        // For a case chosen for the bytes that encoding copies, the bytes that it escapes.
+        std::optional<size_t> escaped = {};
     } cases[] = {
-        {"1018 copied bytes", std::string(1018, 'a')},
-        {"1019 copied bytes", std::string(1019, 'a')},
-        {"2043 copied bytes", std::string(2043, 'a')},
+        {"1018 copied bytes", std::string(1018, 'a'), 0},
+        {"1019 copied bytes", std::string(1019, 'a'), 0},
+        {"2043 copied bytes", std::string(2043, 'a'), 0},
         {"339 spaces", std::string(339, ' ')},
         {"340 spaces", std::string(340, ' ')},
-        {"1018 plain bytes and a final %", std::string(1018, 'a') + "%"},
-        {"1017 plain bytes and a final %4", std::string(1017, 'a') + "%4"},
-        {"1019 plain bytes and a final %", std::string(1019, 'a') + "%"},
+        {"1018 plain bytes and a final %", std::string(1018, 'a') + "%", 1},
+        {"1017 plain bytes and a final %4", std::string(1017, 'a') + "%4", 1},
+        {"1019 plain bytes and a final %", std::string(1019, 'a') + "%", 1},
         {"%41 1018 times", Repeat("%41", 1018)},
         {"%41 1019 times", Repeat("%41", 1019)},
         {"%41 2043 times and a final %", Repeat("%41", 2043) + "%"},
         {"340 spaces after 16 plain bytes", std::string(16, 'a') + std::string(340, ' ')},
     };
     for (const auto& c : cases) {
+        ExpectEscapedBytes(c.name, "its argument", c.argument, c.escaped);
         for (const MethodSteps* steps : {&kEncodeSteps, &kDecodeSteps}) {
             const int calls = ExpectSameAsReference(*steps, c.argument, 0, c.name);
             for (int fail_at = 1; fail_at <= calls; ++fail_at) {
@@ -167,6 +191,8 @@ TEST(RunStep, MatchesTheByteStepAtEachGrowthAlsoWhenAnyHeapCallFails) {
 
 TEST(RunStep, MatchesTheByteStepWithEachBlockCaseInEveryLaneAndAcrossABlockBoundary) {
     for (const BlockCase& c : BlockCases()) {
+        ExpectEscapedBytes(c.name, "its background", c.background, c.background_escaped);
+        ExpectEscapedBytes(c.name, "its middle", c.middle, c.middle_escaped);
         // The offsets start at 64, so that whole blocks come before the case. There are 48 of
         // them, so that the case starts in every lane of a block and of a three-byte escape.
         for (size_t offset = 64; offset < 64 + 48; ++offset) {
@@ -242,6 +268,11 @@ TEST(RunStep, MatchesTheByteStepWhereAStretchOfEscapesEndsAroundAGrowth) {
     };
     const int growth_at = kWorkBufferInitialCapacity - kWorkBufferHeadroom;
     for (const auto& c : cases) {
+        // An encoded stretch's output holds two bytes more than the stretch for each escaped byte.
+        if (c.steps == &kEncodeSteps) {
+            ExpectEscapedBytes(c.name, "its stretch", c.stretch,
+                               (static_cast<size_t>(c.output_bytes) - c.stretch.size()) / 2);
+        }
         for (int end = growth_at - 70; end <= growth_at + 70; ++end) {
             const std::string argument =
                 std::string(static_cast<size_t>(end - c.output_bytes), 'a') + c.stretch +

@@ -2,6 +2,7 @@
 // guarantees no more; the run steps use SSE2, so the handlers must work at every alignment.
 #include <string>
 
+#include "escape_premise.h"
 #include "plugin_fixture.h"
 #include "url_model.h"
 
@@ -26,11 +27,13 @@ __attribute__((naked)) HostStringRecord* CallWithSkewedStack(void* /*handler*/,
         "ret");
 }
 
-// Stretches of 39 plain bytes, long enough for the run steps to copy whole blocks. Each stretch
-// ends before a space, the escape "%2F" and the byte 0xE9.
+// A stretch of 39 plain bytes, long enough for the run steps to copy whole blocks.
+const std::string kPlainStretch = "plain-text-of-forty-bytes-0123456789abc";
+
+// Plain stretches, each before a space, the escape "%2F" and the byte 0xE9.
 std::string PlainStretchesAndEscapes() {
     std::string text;
-    for (int i = 0; i < 200; ++i) text += "plain-text-of-forty-bytes-0123456789abc %2F\xE9";
+    for (int i = 0; i < 200; ++i) text += kPlainStretch + " %2F\xE9";
     return text;
 }
 
@@ -38,6 +41,7 @@ class StackAlignment : public FreshPlugin {};
 
 TEST_F(StackAlignment, HandlersGiveTheSameResultOnAStackAlignedToFourBytesOnly) {
     ASSERT_NO_FATAL_FAILURE(StartWithMethods());
+    ExpectEscapedBytes("plain stretches and escapes", "each stretch", kPlainStretch, 0);
     const std::string argument = PlainStretchesAndEscapes();
     const struct {
         const char* method;
