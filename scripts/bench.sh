@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Runs the benchmarks natively and in 32 bits (the linux32-bench preset) with JSON output, and
-# writes the results into docs/performance.md and the charts docs/performance-PRESET.png; fails
-# when a target misses. --smoke builds and runs every benchmark for a moment and makes the same
-# report in build/bench-smoke/, leaving docs/ alone. --compare times the working tree's codec
-# against the revisions named; with none named, against the standing baselines of
-# bench/baselines.txt and the revision before (scripts/bench-compare.sh).
-# Usage: scripts/bench.sh [--smoke]
+# Runs the benchmarks natively and in 32 bits (the linux32-bench preset), or in the presets that
+# --preset names, with JSON output, and writes their results into docs/performance.md and the
+# charts docs/performance-PRESET.png; fails when a target misses. --smoke builds and runs every
+# benchmark for a moment and makes the same report in build/bench-smoke/, leaving docs/ alone.
+# --compare times the working tree's codec against the revisions named; with none named, against
+# the standing baselines of bench/baselines.txt and the revision before (scripts/bench-compare.sh).
+# Usage: scripts/bench.sh [--smoke] [--preset native|linux32]...
 #        scripts/bench.sh --compare [--rounds N] [--filter REGEX] [--preset native|linux32] [REV...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,17 +13,60 @@ if [ "${1:-}" = --compare ]; then
     shift
     exec scripts/bench-compare.sh "$@"
 fi
-if [ $# -gt 1 ] || { [ $# -eq 1 ] && [ "$1" != --smoke ]; }; then
-    echo "usage: scripts/bench.sh [--smoke]" >&2
+usage() {
+    echo "usage: scripts/bench.sh [--smoke] [--preset native|linux32]..." >&2
     echo "       scripts/bench.sh --compare [--rounds N] [--filter REGEX] [--preset native|linux32] [REV...]" >&2
+    echo "  --preset, once or more, runs only the presets named; the report keeps the others'" >&2
+    echo "  sections of docs/performance.md as they are" >&2
     exit 2
+}
+smoke=no
+native=no
+linux32=no
+while [ $# -gt 0 ]; do
+    case $1 in
+    --smoke)
+        smoke=yes
+        shift
+        ;;
+    --preset)
+        if [ $# -lt 2 ]; then
+            echo "bench: --preset takes native or linux32" >&2
+            usage
+        fi
+        case $2 in
+        native) native=yes ;;
+        linux32) linux32=yes ;;
+        *)
+            echo "bench: no preset named '$2'; --preset takes native or linux32" >&2
+            usage
+            ;;
+        esac
+        shift 2
+        ;;
+    --compare)
+        echo "bench: --compare comes first, before its own options" >&2
+        usage
+        ;;
+    *)
+        echo "bench: unknown option '$1'" >&2
+        usage
+        ;;
+    esac
+done
+# Both when none is named, native first as in the report.
+if [ $native = no ] && [ $linux32 = no ]; then
+    native=yes
+    linux32=yes
 fi
+presets=()
+[ $native = no ] || presets+=(native)
+[ $linux32 = no ] || presets+=(linux32-bench)
 source scripts/packages.sh
 ensure_packages_for bench
-presets=(native linux32-bench)
 
 # The JSON, logs and chart data go to work/; the report to out/.
-if [ "${1:-}" = --smoke ]; then
+if [ $smoke = yes ]; then
     work=build/bench-smoke
     out=$work
     run_options=(--benchmark_min_time=0.001)

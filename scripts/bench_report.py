@@ -1,17 +1,22 @@
 #!/usr/bin/env python3
-"""Turns url_bench's JSON into the results section of docs/performance.md and chart data.
+"""Turns url_bench's JSON into the results sections of docs/performance.md and chart data.
 
 Usage: bench_report.py [--check] DOC OUTDIR PRESET=JSON...
-Replaces the text between the results markers of DOC with the tables of every preset, writes
-OUTDIR/chart-PRESET.dat for scripts/bench_chart.gp, and with --check exits 1 when a target
-misses; without it, it judges no target. Benchmark names read "encode/url/boost/65536" and "call/encode/plain/16".
+PRESET is native or linux32. Replaces the sections of the presets given between the results
+markers of DOC, keeps the others' as they are and adds a missing one in the order native,
+linux32; writes OUTDIR/chart-PRESET.dat of each preset given for scripts/bench_chart.gp; and with
+--check exits 1 when a target of a preset given misses; without it, it judges no target.
+Benchmark names read "encode/url/boost/65536" and "call/encode/plain/16".
 """
 import bench_json
 import platform
+import re
 import sys
 
 START = "<!-- bench-results:start -->"
 END = "<!-- bench-results:end -->"
+# The presets whose sections the results hold, in their order.
+PRESETS = ["native", "linux32"]
 SIZES = [16, 256, 4096, 65536, 1048576]
 TARGET_SIZE = 65536
 PEERS = ["curl", "boost", "uriparser"]
@@ -195,63 +200,120 @@ def cpu_model():
     return platform.processor() or "an unnamed processor"
 
 
-def write_chart_data(path, runs):
+def chart_data(runs):
     """One block per case: a header row, then one row per size with each implementation's MB/s;
     then a block of the codec's time over the floor's, one column per case."""
-    with open(path, "w", encoding="utf-8") as f:
-        for method, kind in CASES:
-            f.write("size " + " ".join(IMPLEMENTATIONS) + "\n")
-            for size in SIZES:
-                rates = [throughput(runs, method, kind, name, size) for name in IMPLEMENTATIONS]
-                f.write(f"{size} " + " ".join("NaN" if r is None else f"{r / 1e6:.3f}"
-                                              for r in rates) + "\n")
-            f.write("\n\n")
-        f.write("size " + " ".join(f"{method}/{kind}" for method, kind in CASES) + "\n")
+    rows = []
+    for method, kind in CASES:
+        rows.append("size " + " ".join(IMPLEMENTATIONS))
         for size in SIZES:
-            ratios = [over_floor(runs, method, kind, "codec", size) for method, kind in CASES]
-            f.write(f"{size} " + " ".join("NaN" if r is None else f"{r:.3f}"
-                                          for r in ratios) + "\n")
+            rates = [throughput(runs, method, kind, name, size) for name in IMPLEMENTATIONS]
+            rows.append(f"{size} " + " ".join("NaN" if r is None else f"{r / 1e6:.3f}"
+                                              for r in rates))
+        rows += ["", ""]
+    rows.append("size " + " ".join(f"{method}/{kind}" for method, kind in CASES))
+    for size in SIZES:
+        ratios = [over_floor(runs, method, kind, "codec", size) for method, kind in CASES]
+        rows.append(f"{size} " + " ".join("NaN" if r is None else f"{r:.3f}" for r in ratios))
+    return "\n".join(rows) + "\n"
 
 
-def preset_section(preset, path, outdir):
+def chart_line(preset):
+    """The last line of a preset's section: its chart."""
+    return f"![Throughput against argument size, {preset}](performance-{preset}.png)"
+
+
+def preset_section(preset, path):
+    """The section of one preset as text, its chart data and the count of targets missed."""
     context, runs = load_runs(path)
-    write_chart_data(f"{outdir}/chart-{preset}.dat", runs)
     targets, missed = targets_section(runs)
     lines = [f"### {preset}", "", context_line(context), ""] + targets + [""]
     lines += throughput_section(runs) + [""] + floor_section(runs) + [""]
     lines += whole_call_section(runs) + [""]
-    lines += [f"![Throughput against argument size, {preset}](performance-{preset}.png)", ""]
-    return lines, missed
+    lines += [chart_line(preset)]
+    return "\n".join(lines) + "\n", chart_data(runs), missed
 
 
-def splice(doc, lines):
-    """Replaces the text between the markers of doc with lines."""
-    with open(doc, encoding="utf-8") as f:
-        text = f.read()
-    if START not in text or END not in text:
-        fail(f"{doc} lacks the markers {START} and {END}")
+def read_results(doc):
+    """The text of doc around the results and the sections between the markers by preset, each
+    from its heading to its chart line as it stands."""
+    try:
+        with open(doc, encoding="utf-8") as f:
+            text = f.read()
+    except OSError as error:
+        fail(f"cannot read {doc}: {error}")
+    if text.count(START) != 1 or text.count(END) != 1 or text.index(START) > text.index(END):
+        fail(f"{doc} lacks the markers {START} and {END}, once each and in that order")
     before, rest = text.split(START, 1)
-    after = rest.split(END, 1)[1]
-    with open(doc, "w", encoding="utf-8") as f:
-        f.write(before + START + "\n" + "\n".join(lines) + END + after)
+    results, after = rest.split(END, 1)
+    headings = list(re.finditer(r"^### (.*)$", results, re.MULTILINE))
+    lead = results[:headings[0].start()] if headings else results
+    if lead.strip():
+        fail(f"{doc} has text between {START} and the first preset's heading")
+    sections = {}
+    for i, heading in enumerate(headings):
+        preset = heading.group(1)
+        end = headings[i + 1].start() if i + 1 < len(headings) else len(results)
+        section = results[heading.start():end].rstrip()
+        if preset not in PRESETS:
+            fail(f"{doc} has a results section '### {preset}', and the presets are "
+                 f"{names(PRESETS)}")
+        if preset in sections:
+            fail(f"{doc} has two results sections of {preset}")
+        if not section.endswith("\n" + chart_line(preset)):
+            fail(f"the {preset} section of {doc} is not whole: it does not end with its chart, "
+                 f"{chart_line(preset)}")
+        sections[preset] = section + "\n"
+    return before, sections, after
+
+
+def write(path, text):
+    try:
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+    except OSError as error:
+        fail(f"cannot write {path}: {error}")
+
+
+def names(presets):
+    return " and ".join(presets) if presets else "none"
 
 
 def main(argv):
     check = bool(argv) and argv[0] == "--check"
     args = argv[1:] if check else argv
-    if len(args) < 3 or any("=" not in a for a in args[2:]):
-        fail("usage: bench_report.py [--check] DOC OUTDIR PRESET=JSON...")
-    doc, outdir, pairs = args[0], args[1], [a.split("=", 1) for a in args[2:]]
-    lines, missed = [], 0
-    for preset, path in pairs:
-        section, preset_missed = preset_section(preset, path, outdir)
-        lines += section
+    usage = "usage: bench_report.py [--check] DOC OUTDIR PRESET=JSON..."
+    if len(args) < 3 or args[0].startswith("-") or any("=" not in a for a in args[2:]):
+        fail(usage)
+    doc, outdir, pairs = args[0], args[1], {}
+    for preset, path in (a.split("=", 1) for a in args[2:]):
+        if preset not in PRESETS:
+            fail(f"no preset named '{preset}'; the presets are {names(PRESETS)}")
+        if preset in pairs:
+            fail(f"{preset} is given twice")
+        pairs[preset] = path
+    # Everything is read and made before anything is written, so that a fault leaves all as it was.
+    before, sections, after = read_results(doc)
+    earlier = set(sections)
+    charts, missed = {}, 0
+    for preset, path in pairs.items():
+        sections[preset], charts[preset], preset_missed = preset_section(preset, path)
         missed += preset_missed
-    splice(doc, lines)
+    for preset, data in charts.items():
+        write(f"{outdir}/chart-{preset}.dat", data)
+    results = "\n".join(sections[preset] for preset in PRESETS if preset in sections)
+    write(doc, before + START + "\n" + results + END + after)
+    given = [preset for preset in PRESETS if preset in pairs]
+    kept = [preset for preset in PRESETS if preset in earlier and preset not in pairs]
+    replaced = [preset if preset in earlier else f"{preset} (new)" for preset in given]
+    done = f"bench_report: replaced {names(replaced)}, kept {names(kept)}"
     if check:
-        print(f"bench_report: {len(pairs)} preset(s), {missed} target(s) missed")
+        judged = f"; {missed} target(s) missed in {names(given)}"
+        if kept:
+            judged += f", {names(kept)} not judged"
+        print(done + judged)
     else:
-        print(f"bench_report: {len(pairs)} preset(s) reported; this run does not judge targets")
+        print(done + "; this run does not judge targets")
     return 1 if check and missed else 0
 
 
