@@ -115,8 +115,8 @@ template <BlockBits block_bits>
 // 3. A kernel's own loop, over the bytes or escapes of its block, or the passes of a chain.
 // The counts live in locals, which the output's stores cannot change.
 template <MethodStep byte_step, BlockBits block_bits, BlockLoop block_loop>
-bool RunStepsUntilGrowth(const unsigned char* input, int32_t input_length, int32_t* position,
-                         WorkBuffer* output) {
+bool RunStep(const unsigned char* input, int32_t input_length, int32_t* position,
+             WorkBuffer* output) {
     int32_t at = *position;
     WorkBuffer buffer = *output;
     bool goes_on = true;

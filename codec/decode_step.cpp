@@ -93,6 +93,6 @@ bool DecodeByteStep(const unsigned char* input, int32_t input_length, int32_t* p
 
 bool DecodeRunStep(const unsigned char* input, int32_t input_length, int32_t* position,
                    WorkBuffer* output) {
-    return codec::RunStepsUntilGrowth<DecodeOneStep, codec::PercentSignBits, DecodeBlocks>(
-        input, input_length, position, output);
+    return codec::RunStep<DecodeOneStep, codec::PercentSignBits, DecodeBlocks>(input, input_length,
+                                                                               position, output);
 }

@@ -56,6 +56,6 @@ bool EncodeByteStep(const unsigned char* input, int32_t input_length, int32_t* p
 
 bool EncodeRunStep(const unsigned char* input, int32_t input_length, int32_t* position,
                    WorkBuffer* output) {
-    return codec::RunStepsUntilGrowth<EncodeOneStep, codec::EscapedByteBits, EncodeBlocks>(
-        input, input_length, position, output);
+    return codec::RunStep<EncodeOneStep, codec::EscapedByteBits, EncodeBlocks>(input, input_length,
+                                                                               position, output);
 }

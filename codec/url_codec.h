@@ -101,7 +101,7 @@ bool DecodeByteStep(const unsigned char* input, int32_t input_length, int32_t* p
 // A run step stops before that growth, at the end of the input, or where a byte step returns
 // false. It leaves the position, the length and its result as the byte steps would leave them,
 // so the frame makes the same heap calls. It works in 16-byte blocks where the room and the
-// input allow, and takes one byte step at a time elsewhere (RunStepsUntilGrowth).
+// input allow, and takes one byte step at a time elsewhere (RunStep).
 bool EncodeRunStep(const unsigned char* input, int32_t input_length, int32_t* position,
                    WorkBuffer* output);
 bool DecodeRunStep(const unsigned char* input, int32_t input_length, int32_t* position,
