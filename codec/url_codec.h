@@ -45,7 +45,7 @@ struct WorkBuffer {
 
 // The growth schedule: the first capacity, and what each growth adds.
 constexpr int32_t kWorkBufferInitialCapacity = 1024;
-constexpr int32_t kWorkBufferGrowthStep = 1024;
+constexpr int32_t kWorkBufferGrowth = 1024;
 
 // The free bytes that the frame keeps past the output. It grows the buffer when length + 5
 // reaches the capacity, so a byte step, which appends at most three bytes, needs no room test.
@@ -82,7 +82,7 @@ void* RunMethodFrame(const unsigned char* input, int32_t input_length, MethodSte
 // The capacity after one growth; false when it would pass INT32_MAX.
 bool NextCapacity(int32_t capacity, int32_t* next);
 
-// Grows the buffer by one growth step. On failure the buffer stays as it was.
+// Grows the buffer by one growth. On failure the buffer stays as it was.
 bool GrowWorkBuffer(WorkBuffer* buffer);
 
 // The byte steps, the reference of both methods: one byte or one escape per call. Each appends
