@@ -64,20 +64,20 @@ Progress DecodeBlocks(const unsigned char* const input, int32_t input_left,
         const auto input_here = static_cast<int32_t>(input_end - in);
         const auto room_here = static_cast<int32_t>(room_end - out);
         const DecodePath path = codec::DecodePathOf(in, percent, carry, input_here, room_here);
-        Progress step = {};
+        Progress done = {};
         if (path == DecodePath::kCompact) {
-            step = codec::DecodeCompactBlock(block, percent_lanes, percent,
+            done = codec::DecodeCompactBlock(block, percent_lanes, percent,
                                              codec::EscapeBytesAt(in), &carry, out);
         } else if (path == DecodePath::kChain) {
             // A chain ends with a whole escape, so it carries nothing into the next block. It
             // takes more than one block, so the count is taken again.
-            step = codec::DecodeChainBlock(in, input_here, room_here, out);
-            fits_end = in + step.consumed;
+            done = codec::DecodeChainBlock(in, input_here, room_here, out);
+            fits_end = in + done.consumed;
         } else {
-            step = codec::DecodeBytewiseBlock(in, &carry, out);
+            done = codec::DecodeBytewiseBlock(in, &carry, out);
         }
-        in += step.consumed;
-        out += step.appended;
+        in += done.consumed;
+        out += done.appended;
     }
     // The last block's escape ends with the digits that it carries into the next block.
     return {static_cast<int32_t>(in - input) + codec::CarriedDigits(carry),

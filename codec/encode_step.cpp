@@ -33,16 +33,16 @@ Progress EncodeBlocks(const unsigned char* const input, int32_t input_left,
         const EncodePath path = codec::EncodePathOf(escaped, static_cast<int32_t>(input_end - in),
                                                     static_cast<int32_t>(room_end - out));
         if (path == EncodePath::kNone) break;
-        Progress step = {};
+        Progress done = {};
         if (path == EncodePath::kHex) {
-            step = codec::EncodeHexBlock(block, out);
+            done = codec::EncodeHexBlock(block, out);
         } else if (path == EncodePath::kSparse) {
-            step = codec::EncodeSparseBlock(in, block, escaped, out);
+            done = codec::EncodeSparseBlock(in, block, escaped, out);
         } else {
-            step = codec::EncodeTableBlock(in, out);
+            done = codec::EncodeTableBlock(in, out);
         }
-        in += step.consumed;
-        out += step.appended;
+        in += done.consumed;
+        out += done.appended;
     }
     return {static_cast<int32_t>(in - input), static_cast<int32_t>(out - output)};
 }
