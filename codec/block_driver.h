@@ -21,15 +21,16 @@ struct Progress {
 // A block kernel's contract, stated once beside the kernel.
 // - input_read: how many input bytes, counted from the kernel's start, it reads.
 // - most_output: the most bytes that it appends.
-// - store_reach: how many bytes past its output its stores may write. Where the kernel's
-//   comment says so, its output is the block's exact output; elsewhere it is most_output.
+// - store_reach: how many bytes its stores may write past an end point. For most kernels, the
+//   end point lies most_output bytes past the kernel's start. For a kernel whose comment says
+//   that Fits is given the size of the block's exact output, it lies where that output ends.
 struct KernelContract {
     int32_t input_read;
     int32_t most_output;
     int32_t store_reach;
 };
 
-// How many bytes the output may still grow before the frame's growth test fires. The frame
+// How many bytes the output may still grow by before the frame's growth test fires. The frame
 // calls a step only while this is above 0.
 inline int32_t RoomBeforeGrowth(const WorkBuffer* output) {
     return output->capacity - kWorkBufferHeadroom - output->length;
@@ -41,13 +42,14 @@ constexpr int32_t RoomPastOutput(const KernelContract& kernel) {
     return std::max(kernel.store_reach - kWorkBufferHeadroom, 0);
 }
 
-// True when a kernel may run with input_left input bytes left and room bytes of room before the
-// growth. output is the output that its stores count from (see store_reach). Then the kernel
-// reads only input bytes, its stores stay within the buffer, and every byte step that it
-// stands for would have run before the growth.
+// True when a kernel may be called with input_left input bytes left and room bytes of room
+// before the growth. output_bytes is how many output bytes lie before store_reach's end point:
+// most_output, or the size of the block's exact output where the kernel's comment says so.
+// Then the kernel reads only input bytes, its stores stay within the buffer, and, before the
+// growth, the frame would have called every byte step that the kernel stands for.
 constexpr bool Fits(const KernelContract& kernel, int32_t input_left, int32_t room,
-                    int32_t output) {
-    return input_left >= kernel.input_read && output + RoomPastOutput(kernel) <= room;
+                    int32_t output_bytes) {
+    return input_left >= kernel.input_read && output_bytes + RoomPastOutput(kernel) <= room;
 }
 
 constexpr bool Fits(const KernelContract& kernel, int32_t input_left, int32_t room) {
@@ -55,8 +57,8 @@ constexpr bool Fits(const KernelContract& kernel, int32_t input_left, int32_t ro
 }
 
 // How many blocks fit one after another, each consuming kBlockBytes input bytes and appending
-// at most most_output: the count of k from 1 up for which Fits holds with (k - 1) blocks' input
-// and output less.
+// at most most_output. It returns the largest k for which the k-th block fits after k - 1
+// blocks have each consumed kBlockBytes and appended most_output.
 constexpr int32_t BlocksThatFit(const KernelContract& kernel, int32_t input_left, int32_t room) {
     if (!Fits(kernel, input_left, room)) return 0;
     const int32_t spare_room = room - kernel.most_output - RoomPastOutput(kernel);
