@@ -78,11 +78,12 @@ typedef Progress (*BlockLoop)(const unsigned char* in, int32_t input_left, unsig
 
 // Copies whole plain blocks (block_bits 0) from in to out while limit bytes hold them, and
 // returns how many bytes it copied. It stops at the first block that is not plain.
-// It copies two blocks a pass and stores each before it tests it. That is safe: a block that is
-// not plain still lies within limit, and the block loop writes over its bytes next.
-// It pays because it has one index and no other work: without it, the block loops took 1.05 to
-// 1.16 times as long to encode plain text, and 2 to 6.6 times as long to decode it. It is
-// inlined, since as a call of its own it cost encoding binary data natively about 5 %.
+// Each iteration of its loop copies two blocks, and it stores each block before it tests it.
+// That is safe: a block that is not plain still lies within limit, and the block loop writes
+// over its bytes next.
+// It speeds up plain text because its loop has one index and no other work, whereas the block
+// loops choose a kernel for each block. It is inlined, since as a call of its own it made
+// encoding binary data slower. docs/design.md gives the figures.
 template <BlockBits block_bits>
 [[gnu::always_inline]] inline int32_t CopyPlainStretch(const unsigned char* in, unsigned char* out,
                                                        int32_t limit) {

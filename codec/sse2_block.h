@@ -32,11 +32,11 @@ inline void StoreBlock(unsigned char* out, Block block) {
     _mm_storeu_si128(reinterpret_cast<Block*>(out), block);
 }
 
-// Stores first at out + at and second right after it, in that order. On some processors a long
-// copy whose stores go out of address order takes up to 45 % longer, and the compiler may swap
-// two stores that cannot overlap. So this function writes the two store instructions itself,
-// where the compiler cannot move them. It takes out and at apart, so that a loop over at needs
-// one index for its loads and stores.
+// Stores first at out + at and second right after it, in that order. On some processors, a long
+// copy whose stores go out of address order is slower (docs/design.md gives the figure), and the
+// compiler may swap two stores that cannot overlap. So this function writes the two store
+// instructions itself, where the compiler cannot reorder them. out and at are two parameters, so
+// that a loop over at needs one index for its loads and stores.
 // NOLINTNEXTLINE(readability-non-const-parameter): the statement stores through out.
 inline void StoreBlocksInOrder(unsigned char* out, ptrdiff_t at, Block first, Block second) {
     asm("movups %2, (%4,%5)\n\tmovups %3, 16(%4,%5)"
