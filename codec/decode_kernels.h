@@ -55,8 +55,8 @@ inline Block EscapeBytesAt(const unsigned char* in) {
     return EscapeBytesOf(LoadBlock(in + 1), LoadBlock(in + 2));
 }
 
-// The lanes of the digits of the escapes that start at the bits of starts: the two lanes after
-// each. Bits 16 and 17 stand for lanes 0 and 1 of the next block.
+// The mask of the digits of the escapes whose percent signs are at the bits of starts: the two
+// lanes after each. Bits 16 and 17 stand for lanes 0 and 1 of the next block.
 constexpr unsigned EscapeDigitBits(unsigned starts) { return (starts << 1) | (starts << 2); }
 
 // True when no percent sign at the bits of starts lies among the digits of another one's
@@ -65,8 +65,9 @@ constexpr bool HasNoPercentSignAmongDigits(unsigned starts) {
     return (starts & EscapeDigitBits(starts)) == 0;
 }
 
-// How many digits a carry marks: 0, 1 or 2. A carry marks the lanes at the start of a block
-// that hold the digits of an escape from the block before: none, lane 0, or lanes 0 and 1.
+// How many digits a carry marks: 0, 1 or 2. A carry is a mask of bits, bit i for lane i, of the
+// digits at the start of a block that belong to an escape of the block before: 0 for none, 1
+// for lane 0, or 3 for lanes 0 and 1.
 constexpr int32_t CarriedDigits(unsigned carry) {
     return static_cast<int32_t>(carry - (carry >> 1));
 }
@@ -124,7 +125,7 @@ constexpr std::array<HalfCloseUp, 256> BuildHalfCloseUps() {
 // The close-up of a half block for each mask of its digits (HalfCloseUpOf).
 inline constexpr std::array<HalfCloseUp, 256> kHalfCloseUps = BuildHalfCloseUps();
 
-// Move `move` of the low half's close-up and the high half's, as the lanes of one block.
+// Move `move` of the low half's close-up and the high half's, as one Block that marks lanes.
 template <int move>
 Block MoveLanes(const HalfCloseUp& low, const HalfCloseUp& high) {
     return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const Block*>(&low.moves[move])),
@@ -145,16 +146,18 @@ Block MoveWithinHalves(Block bytes, Block lanes) {
 // the block, 16 at most, and stores nothing past them.
 constexpr KernelContract kDecodeBlockKernel = {kBlockBytes + 2, kBlockBytes, 0};
 
-// Both kernels consume the block's 16 bytes. *carry marks the digits at the block's start that
-// belong to an escape of the block before; that block appended their byte. The kernels set
-// *carry to the digits of their block's last escape that lie in the next block.
+// Both kernels consume the block's 16 bytes. *carry is the mask of the digits at the block's
+// start that belong to an escape of the block before; that block appended their byte. The
+// kernels set *carry to the mask of the digits of their block's last escape that lie in the next
+// block.
 
 // DecodeCompactBlock takes a block in which each percent sign outside the carried digits starts
 // an escape of its own (HasNoPercentSignAmongDigits), plain blocks among them. It puts each
 // escape's byte in its percent sign's lane, and it moves each kept byte down past the digits
 // before it in its half (kHalfCloseUps). Each half goes out with one 8-byte store, the high half
-// where the low half's output ends. Its caller loads the block, its percent signs as lanes and
-// as bits, and its escape bytes (EscapeBytesAt), so that no load waits for the kernel before.
+// where the low half's output ends. Its caller loads the block, its percent signs as marked
+// lanes and as a mask, and its escape bytes (EscapeBytesAt), so that no load waits for the
+// kernel of the block before.
 inline Progress DecodeCompactBlock(Block block, Block percent_lanes, unsigned percent,
                                    Block escapes, unsigned* carry, unsigned char* out) {
     const unsigned digits = EscapeDigitBits(percent & ~*carry) | *carry;
@@ -166,8 +169,8 @@ inline Progress DecodeCompactBlock(Block block, Block percent_lanes, unsigned pe
     bytes = MoveWithinHalves<2>(bytes, MoveLanes<2>(low, high));
     _mm_storel_epi64(reinterpret_cast<Block*>(out), bytes);
     _mm_storeh_pi(reinterpret_cast<__m64*>(out + low.kept), _mm_castsi128_ps(bytes));
-    // The carry out comes from lanes 14 and 15 alone, which no carry in reaches. So it need not
-    // wait for the carry in, and the blocks' carries do not form a chain.
+    // The carry out comes from lanes 14 and 15 alone, which no carry in reaches. So the carry
+    // out need not wait for the carry in, and no block's carry waits for the block before.
     *carry = EscapeDigitBits(percent) >> kBlockBytes;
     return {kBlockBytes, low.kept + high.kept};
 }
@@ -261,7 +264,7 @@ inline Progress DecodeChainBlock(const unsigned char* in, int32_t input_left, in
 // those escapes: the first six lie in the block, and the other four in the next.
 constexpr int kChainGateEscapes = 10;
 
-// The lanes of a block that hold the percent signs of count escapes in a row from lane first.
+// The mask of the lanes that hold the percent signs of count escapes in a row from lane first.
 // Lanes past the block are left out, and a negative first counts lanes before the block.
 constexpr unsigned ChainPercentSignBits(int first, int count) {
     unsigned bits = 0;
@@ -272,7 +275,7 @@ constexpr unsigned ChainPercentSignBits(int first, int count) {
     return bits;
 }
 
-// The gate's percent signs in the chain's block (kChainGateHere) and in the next
+// The masks of the gate's percent signs in the chain's block (kChainGateHere) and in the next
 // (kChainGateNext).
 constexpr unsigned kChainGateHere = ChainPercentSignBits(0, kChainGateEscapes);
 constexpr unsigned kChainGateNext = ChainPercentSignBits(-kBlockBytes, kChainGateEscapes);
