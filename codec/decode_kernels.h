@@ -237,8 +237,9 @@ inline int32_t DecodeChainPass(const unsigned char* in, unsigned char* out) {
     return std::countr_zero(~percent);
 }
 
-// DecodeChainBlock takes a block whose chain passes its gate. It decodes the chain one pass at a
-// time while each pass is whole and the next one fits.
+// DecodeChainBlock takes a block that meets the chain's gate, where the chain's first pass fits
+// (DecodePathOf). It decodes the chain one pass at a time while each pass is whole and the next
+// one fits.
 inline Progress DecodeChainBlock(const unsigned char* in, int32_t input_left, int32_t room,
                                  unsigned char* out) {
     Progress done = {0, 0};
@@ -249,8 +250,8 @@ inline Progress DecodeChainBlock(const unsigned char* in, int32_t input_left, in
             done.appended += escapes;
             break;
         }
-        // A whole pass moves by constants, so that the next pass's loads need not wait for the
-        // count.
+        // After a whole pass the progress grows by constants, so that the next pass's loads need
+        // not wait for the count of escapes.
         done.consumed += kDecodeChainPass.input_read;
         done.appended += kChainEscapes;
         if (!Fits(kDecodeChainPass, input_left - done.consumed, room - done.appended)) break;
@@ -258,10 +259,11 @@ inline Progress DecodeChainBlock(const unsigned char* in, int32_t input_left, in
     return done;
 }
 
-// A chain is a row of escapes with nothing between them. A chain goes to DecodeChainBlock when
-// it starts a block that carries no digits in and holds at least kChainGateEscapes escapes: a
-// shorter chain costs less in DecodeCompactBlock. The chain's gate is the percent signs of
-// those escapes: the first six lie in the block, and the other four in the next.
+// A chain is a row of escapes with nothing between them. The chain's gate is the test that a
+// block must meet before its chain goes to DecodeChainBlock: the block carries no digits in,
+// and a chain of at least kChainGateEscapes escapes starts at its lane 0. A shorter chain costs
+// less in DecodeCompactBlock. Of the ten escapes' percent signs, the first six lie in the block
+// and the other four in the next.
 constexpr int kChainGateEscapes = 10;
 
 // The mask of the lanes that hold the percent signs of count escapes in a row from lane first.
@@ -291,23 +293,25 @@ enum class DecodePath {
     kChain,     // DecodeChainBlock
 };
 
-// True when the chain that the block at in starts passes the next block's part of its gate and
-// its first pass fits. It loads the next block only when the pass fits, since the pass's input
-// holds that block.
+// For a block at in that meets the gate's part in its own lanes: true when the chain's first
+// pass fits and the next block holds the gate's other percent signs. It loads the next block
+// only when the pass fits, since the pass's input holds that block.
 inline bool ChainGoesOn(const unsigned char* in, int32_t input_left, int32_t room) {
     return Fits(kDecodeChainPass, input_left, room) &&
            (PercentSignBits(LoadBlock(in + kBlockBytes)) & kChainGateNext) == kChainGateNext;
 }
 
-// The path for the block at in, with percent signs at the bits of percent, after the digits that
-// carry marks, where input_left input bytes and room bytes of room are left, enough for a block
-// kernel. Plain blocks take the compact path with no test of their own: a branch on the text
-// mispredicts where the text changes, and on URL-like text, where about one block in seven is
-// plain, the branch costs more than the work it saves.
-// The chain is asked for behind one branch, which passes only a block that carries no digits in
-// and holds six escapes in a row from lane 0. Text other than long chains of escapes hardly ever
-// holds one, so the branch is taken about as often as it is not taken. The chain's fit and the
-// next block's load come only after it.
+// The path for the block at in. percent is the block's mask of percent signs, and carry is the
+// mask of the digits that it carries in. input_left input bytes and room bytes of room are
+// left, enough for a block kernel, since the block loop asks only for a block that fits.
+// Plain blocks take the compact path with no test of their own. A branch on the text
+// mispredicts where the text changes, and on URL-like text, where few blocks are plain, such a
+// branch costs more than the work it saves.
+// One branch guards the chain. It lets through only a block that carries no digits in and holds
+// the percent signs of six escapes in a row from lane 0 (kChainGateHere). Text other than long
+// chains of escapes hardly ever holds such a block, so there the branch almost always goes the
+// same way. Only a block that it lets through has the chain's fit tested and the next block
+// loaded.
 inline DecodePath DecodePathOf(const unsigned char* in, unsigned percent, unsigned carry,
                                int32_t input_left, int32_t room) {
     if ((((percent & kChainGateHere) ^ kChainGateHere) | carry) == 0) [[unlikely]] {

@@ -46,9 +46,9 @@ Progress DecodeBlocks(const unsigned char* const input, int32_t input_left,
     unsigned char* out = output;
     unsigned char* const room_end = output + room;
     unsigned carry = 0;
-    // The blocks before fits_end fit, each with the most output. One test of in against it costs
-    // less than a test of the input and the room at each block. Where in reaches fits_end, the
-    // count is taken again, since most blocks append less than the most.
+    // The blocks before fits_end fit, even where each appends the most. One test of in against
+    // fits_end costs less than a test of the input and the room at each block. Where in reaches
+    // fits_end, the loop counts again, since most blocks append less than the most.
     const unsigned char* fits_end = in;
     for (;;) {
         if (in == fits_end) {
@@ -70,7 +70,7 @@ Progress DecodeBlocks(const unsigned char* const input, int32_t input_left,
                                              codec::EscapeBytesAt(in), &carry, out);
         } else if (path == DecodePath::kChain) {
             // A chain ends with a whole escape, so it carries nothing into the next block. It
-            // takes more than one block, so the count is taken again.
+            // spans more than one block, so the loop counts again from its end.
             done = codec::DecodeChainBlock(in, input_here, room_here, out);
             fits_end = in + done.consumed;
         } else {
