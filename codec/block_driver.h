@@ -70,9 +70,9 @@ constexpr int32_t BlocksThatFit(const KernelContract& kernel, int32_t input_left
 // block is not copied as it is.
 typedef unsigned (*BlockBits)(Block block);
 
-// A method's block loop. It works through the input_left bytes at in in blocks, writes their
-// output at out within room bytes, and returns what it did. It stops where the input or the room
-// holds no block that a kernel can take.
+// A method's block loop. It works in blocks through the input_left bytes that start at in,
+// writes their output at out within room bytes, and returns what it did. It stops where the
+// input or the room holds no block that a kernel can take.
 typedef Progress (*BlockLoop)(const unsigned char* in, int32_t input_left, unsigned char* out,
                               int32_t room);
 
@@ -106,17 +106,21 @@ template <BlockBits block_bits>
     return copied;
 }
 
-// A run step: the work of as many byte steps as the frame would run before its next growth.
-// It returns false where a byte step ended the frame's loop. The map of its loops:
-// 1. This loop's passes. Each runs the three parts below, and the loop ends when the room before
-//    the growth or the input runs out, or a byte step ends the frame's loop.
-// 2. In each pass, in turn:
-//    - CopyPlainStretch, a loop of plain blocks, which pays for plain text;
+// A run step: the work of as many byte steps as the frame would call before its next growth.
+// It returns false where a byte step ended the frame's loop. The map of its loops counts only
+// the loops whose trip count the text decides:
+// 1. This loop. Each iteration calls the three parts below, and the loop ends when the room
+//    before the growth or the input is used up, or a byte step ends the frame's loop.
+// 2. In each iteration, in turn:
+//    - CopyPlainStretch, a loop of plain blocks, which speeds up plain text;
 //    - block_loop, the method's one loop of blocks, which calls a kernel for each block;
 //    - byte_step, up to a block's worth, where no block fits: near the growth, at the end of
 //      the input, or where no kernel fits the block.
-// 3. A kernel's own loop, over the bytes or escapes of its block, or the passes of a chain.
-// The counts live in locals, which the output's stores cannot change.
+// 3. A kernel's own loop: over a sparse block's escaped bytes past its fixed slots, over a
+//    bytewise block's tokens, or over a chain's passes.
+// It copies the position and the buffer's fields into locals. A store through an unsigned char
+// pointer may change any memory, so the compiler would reload *position and *output after each
+// of the kernels' stores. It need not reload a local.
 template <MethodStep byte_step, BlockBits block_bits, BlockLoop block_loop>
 bool RunStep(const unsigned char* input, int32_t input_length, int32_t* position,
              WorkBuffer* output) {

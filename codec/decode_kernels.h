@@ -93,8 +93,8 @@ constexpr int kHalfMoveCount = 3;  // moves by 1, 2 and 4 lanes
 // that also holds for the part of each count moved so far. So after each move the kept bytes
 // stand in order, each in a lane of its own. A lane that a byte leaves and none enters keeps
 // its copy. Such copies, and the digits, all end up past the kept bytes.
-// kept is the count of kept bytes, where the high half's bytes go after the low half's. A row
-// is 32 bytes, so that a row never straddles two cache lines.
+// kept is the count of the half's kept bytes: the high half's output starts that many bytes
+// after the low half's. A row is 32 bytes, so that a row never straddles two cache lines.
 struct alignas(32) HalfCloseUp {
     uint64_t moves[kHalfMoveCount];
     int32_t kept;
