@@ -93,7 +93,7 @@ template <BlockBits block_bits>
         const Block second = LoadBlock(in + copied + kBlockBytes);
         StoreBlocksInOrder(out, copied, first, second);
         const unsigned first_bits = block_bits(first);
-        // Kept out of the loop's way, so that the loop runs straight through plain text.
+        // Kept out of the loop's way, so that the loop goes straight through plain text.
         if ((first_bits | block_bits(second)) != 0) [[unlikely]] {
             return first_bits != 0 ? copied : copied + kBlockBytes;
         }

@@ -33,7 +33,7 @@ inline Block HexDigitsToValues(Block digits) {
 }
 
 // Each lane's value as a hex digit, times 16, modulo 256: what a first digit adds to its
-// escape's byte. Only the value's low four bits count. Where the folded byte lies below
+// escape's byte. Only the value's low four bits matter. Where the folded byte lies below
 // kFirstLetterDigit, they are the byte's own low four bits; elsewhere they are those of the
 // byte plus 9. That holds because 9 equals -kLetterDigitOffset modulo 16, and the fold clears
 // bit 5, which lies above the low four bits.
@@ -81,8 +81,8 @@ constexpr int kHalfMoveCount = 3;  // moves by 1, 2 and 4 lanes
 // How a half block's kept bytes close up, for the mask of the digits among its 8 lanes. A kept
 // byte goes down by the count of digits before it, in up to three moves: by 1, 2 and 4 lanes, by
 // the bits of that count. moves[k] marks with all-ones bytes the lanes that move k brings a byte
-// into. For example, take a half whose lane 0 holds a digit carried from the block before, and
-// whose percent signs hold their escapes' bytes:
+// into. For example, here is a half whose lane 0 holds a digit carried from the block before,
+// and whose percent signs hold their escapes' bytes:
 //   lane                 0  1  2  3  4  5  6  7
 //   bytes                1  A  4  1  B  4  2  z
 //   moved down by           1        3        5  (the digits before each kept byte)
@@ -132,8 +132,8 @@ Block MoveLanes(const HalfCloseUp& low, const HalfCloseUp& high) {
                               _mm_loadl_epi64(reinterpret_cast<const Block*>(&high.moves[move])));
 }
 
-// One move in each half of bytes: each lane that lanes marks takes the byte 2^move lanes above
-// it in its half, and the other lanes keep theirs.
+// One move in each half of bytes: each lane that lanes marks receives the byte 2^move lanes
+// above it in its half, and the other lanes keep theirs.
 template <int move>
 Block MoveWithinHalves(Block bytes, Block lanes) {
     const Block moved = _mm_srli_epi64(bytes, 8 << move);
@@ -198,8 +198,8 @@ inline Progress DecodeBytewiseBlock(const unsigned char* in, unsigned* carry, un
 // - blocks 0 and 1 get the bytes at places 0, 3, 6, ..., 93;
 // - blocks 2 and 3 get those at 1, 4, ..., 94;
 // - blocks 4 and 5 get those at 2, 5, ..., 95.
-// A round interleaves the first 48 bytes with the last 48, block j with block j + 3. It moves
-// the byte at place p below 95 to 2p mod 95, so five rounds move it to 32p mod 95. Since
+// A round interleaves the first 48 bytes with the last 48, block j with block j + 3. It puts
+// the byte at place p below 95 at place 2p mod 95, so five rounds put it at 32p mod 95. Since
 // 32 * 3 = 96, which is 1 modulo 95, the byte at 3k + r goes to 32r + k. The first places:
 //   after round   place 0  1  2  3  4  5  6  7 ... holds byte
 //   1                   0 48  1 49  2 50  3 51

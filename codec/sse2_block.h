@@ -61,7 +61,7 @@ inline unsigned LaneBits(Block lanes) { return static_cast<unsigned>(_mm_movemas
 // The lanes equal to byte.
 inline Block EqualLanes(Block bytes, int byte) { return _mm_cmpeq_epi8(bytes, Splat(byte)); }
 
-// The lanes whose byte lies from low to high. The addition moves low to -128, so that one signed
+// The lanes whose byte lies from low to high. The addition turns low into -128, so that one signed
 // comparison tests both ends.
 inline Block InRangeLanes(Block bytes, int low, int high) {
     return _mm_cmplt_epi8(_mm_add_epi8(bytes, Splat(0x80 - low)), Splat(0x80 + high - low + 1));
