@@ -59,10 +59,9 @@ void TimeSize(long megabytes) {
         const double seconds = FastestCall(*record, argument, &output);
         // The frame's rule: one growth each time length + headroom reaches the capacity.
         const size_t reach = output + kWorkBufferHeadroom;
-        const size_t growths =
-            reach < kWorkBufferInitialCapacity
-                ? 0
-                : (reach - kWorkBufferInitialCapacity) / kWorkBufferGrowthStep + 1;
+        const size_t growths = reach < kWorkBufferInitialCapacity
+                                   ? 0
+                                   : (reach - kWorkBufferInitialCapacity) / kWorkBufferGrowth + 1;
         std::printf("%-13s %-7s %5ld MB  %10.2f ms  %9.1f MB/s  %10zu output bytes  %7zu resizes\n",
                     c.method, bench::kDataKindNames[c.kind], megabytes, seconds * 1e3,
                     static_cast<double>(size) / kMegabyte / seconds, output, growths + 1);

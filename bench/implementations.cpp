@@ -152,7 +152,7 @@ size_t Floor(const std::string& a, size_t output_length) {
         written = end;
         read = read_end;
         if (written + kWorkBufferHeadroom >= capacity) {
-            capacity += kWorkBufferGrowthStep;
+            capacity += kWorkBufferGrowth;
             buffer =
                 static_cast<unsigned char*>(std::realloc(buffer, static_cast<size_t>(capacity)));
         }

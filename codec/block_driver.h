@@ -22,15 +22,16 @@ struct Progress {
 // A block kernel's contract, stated once beside the kernel.
 // - input_read: how many input bytes, counted from the kernel's start, it reads.
 // - most_output: the most bytes that it appends.
-// - store_reach: how many bytes past its output its stores may write. Where the kernel's
-//   comment says so, its output is the block's exact output; elsewhere it is most_output.
+// - store_reach: how many bytes its stores may write past an end point. For most kernels, the
+//   end point lies most_output bytes past the kernel's start. For a kernel whose comment says
+//   that Fits is given the size of the block's exact output, it lies where that output ends.
 struct KernelContract {
     int32_t input_read;
     int32_t most_output;
     int32_t store_reach;
 };
 
-// How many bytes the output may still grow before the frame's growth test fires. The frame
+// How many bytes the output may still grow by before the frame's growth test fires. The frame
 // calls a step only while this is above 0.
 inline int32_t RoomBeforeGrowth(const WorkBuffer* output) {
     return output->capacity - kWorkBufferHeadroom - output->length;
@@ -42,13 +43,14 @@ constexpr int32_t RoomPastOutput(const KernelContract& kernel) {
     return std::max(kernel.store_reach - kWorkBufferHeadroom, 0);
 }
 
-// True when a kernel may run with input_left input bytes left and room bytes of room before the
-// growth. output is the output that its stores count from (see store_reach). Then the kernel
-// reads only input bytes, its stores stay within the buffer, and every byte step that it
-// stands for would have run before the growth.
+// True when a kernel may be called with input_left input bytes left and room bytes of room
+// before the growth. output_bytes is how many output bytes lie before store_reach's end point:
+// most_output, or the size of the block's exact output where the kernel's comment says so.
+// Then the kernel reads only input bytes, its stores stay within the buffer, and, before the
+// growth, the frame would have called every byte step that the kernel stands for.
 constexpr bool Fits(const KernelContract& kernel, int32_t input_left, int32_t room,
-                    int32_t output) {
-    return input_left >= kernel.input_read && output + RoomPastOutput(kernel) <= room;
+                    int32_t output_bytes) {
+    return input_left >= kernel.input_read && output_bytes + RoomPastOutput(kernel) <= room;
 }
 
 constexpr bool Fits(const KernelContract& kernel, int32_t input_left, int32_t room) {
@@ -56,8 +58,8 @@ constexpr bool Fits(const KernelContract& kernel, int32_t input_left, int32_t ro
 }
 
 // How many blocks fit one after another, each consuming kBlockBytes input bytes and appending
-// at most most_output: the count of k from 1 up for which Fits holds with (k - 1) blocks' input
-// and output less.
+// at most most_output. It returns the largest k for which the k-th block fits after k - 1
+// blocks have each consumed kBlockBytes and appended most_output.
 constexpr int32_t BlocksThatFit(const KernelContract& kernel, int32_t input_left, int32_t room) {
     if (!Fits(kernel, input_left, room)) return 0;
     const int32_t spare_room = room - kernel.most_output - RoomPastOutput(kernel);
@@ -69,19 +71,20 @@ constexpr int32_t BlocksThatFit(const KernelContract& kernel, int32_t input_left
 // block is not copied as it is.
 typedef unsigned (*BlockBits)(Block block);
 
-// A method's block loop. It works through the input_left bytes at in in blocks, writes their
-// output at out within room bytes, and returns what it did. It stops where the input or the room
-// holds no block that a kernel can take.
+// A method's block loop. It works in blocks through the input_left bytes that start at in,
+// writes their output at out within room bytes, and returns what it did. It stops where the
+// input or the room holds no block that a kernel can take.
 typedef Progress (*BlockLoop)(const unsigned char* in, int32_t input_left, unsigned char* out,
                               int32_t room);
 
 // Copies whole plain blocks (block_bits 0) from in to out while limit bytes hold them, and
 // returns how many bytes it copied. It stops at the first block that is not plain.
-// It copies two blocks a pass and stores each before it tests it. That is safe: a block that is
-// not plain still lies within limit, and the block loop writes over its bytes next.
-// It pays because it has one index and no other work: without it, the block loops took 1.05 to
-// 1.16 times as long to encode plain text, and 2 to 6.6 times as long to decode it. It is
-// inlined, since as a call of its own it cost encoding binary data natively about 5 %.
+// Each iteration of its loop copies two blocks, and it stores each block before it tests it.
+// That is safe: a block that is not plain still lies within limit, and the block loop writes
+// over its bytes next.
+// It speeds up plain text because its loop has one index and no other work, whereas the block
+// loops choose a kernel for each block. It is inlined, since as a call of its own it made
+// encoding binary data slower. docs/design.md gives the figures.
 template <BlockBits block_bits>
 [[gnu::always_inline]] inline int32_t CopyPlainStretch(const unsigned char* in, unsigned char* out,
                                                        int32_t limit) {
@@ -91,7 +94,7 @@ template <BlockBits block_bits>
         const Block second = LoadBlock(in + copied + kBlockBytes);
         StoreBlocksInOrder(out, copied, first, second);
         const unsigned first_bits = block_bits(first);
-        // Kept out of the loop's way, so that the loop runs straight through plain text.
+        // Kept out of the loop's way, so that the loop goes straight through plain text.
         if ((first_bits | block_bits(second)) != 0) [[unlikely]] {
             return first_bits != 0 ? copied : copied + kBlockBytes;
         }
@@ -104,20 +107,24 @@ template <BlockBits block_bits>
     return copied;
 }
 
-// A run step: the work of as many byte steps as the frame would run before its next growth.
-// It returns false where a byte step ended the frame's loop. The map of its loops:
-// 1. This loop's passes. Each runs the three parts below, and the loop ends when the room before
-//    the growth or the input runs out, or a byte step ends the frame's loop.
-// 2. In each pass, in turn:
-//    - CopyPlainStretch, a loop of plain blocks, which pays for plain text;
+// A run step: the work of as many byte steps as the frame would call before its next growth.
+// It returns false where a byte step ended the frame's loop. The map of its loops counts only
+// the loops whose trip count the text decides:
+// 1. This loop. Each iteration calls the three parts below, and the loop ends when the room
+//    before the growth or the input is used up, or a byte step ends the frame's loop.
+// 2. In each iteration, in turn:
+//    - CopyPlainStretch, a loop of plain blocks, which speeds up plain text;
 //    - block_loop, the method's one loop of blocks, which calls a kernel for each block;
 //    - byte_step, up to a block's worth, where no block fits: near the growth, at the end of
 //      the input, or where no kernel fits the block.
-// 3. A kernel's own loop, over the bytes or escapes of its block, or the passes of a chain.
-// The counts live in locals, which the output's stores cannot change.
+// 3. A kernel's own loop: over a sparse block's escaped bytes past its fixed slots, over a
+//    bytewise block's tokens, or over a chain's passes.
+// It copies the position and the buffer's fields into locals. A store through an unsigned char
+// pointer may change any memory, so the compiler would reload *position and *output after each
+// of the kernels' stores. It need not reload a local.
 template <MethodStep byte_step, BlockBits block_bits, BlockLoop block_loop>
-bool RunStepsUntilGrowth(const unsigned char* input, int32_t input_length, int32_t* position,
-                         WorkBuffer* output) {
+bool RunStep(const unsigned char* input, int32_t input_length, int32_t* position,
+             WorkBuffer* output) {
     int32_t at = *position;
     WorkBuffer buffer = *output;
     bool goes_on = true;

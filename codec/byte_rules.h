@@ -1,6 +1,6 @@
 // The byte rules of both methods, each written once: the 73 bytes that encoding copies, the
 // upper-case hex digits that it writes, and the digit rule of decoding, which url_codec.h
-// states. The byte steps and the SSE2 kernels both take them from here.
+// states. The byte steps and the SSE2 kernels both use them from here.
 #pragma once
 
 #include <array>

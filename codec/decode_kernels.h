@@ -33,7 +33,7 @@ inline Block HexDigitsToValues(Block digits) {
 }
 
 // Each lane's value as a hex digit, times 16, modulo 256: what a first digit adds to its
-// escape's byte. Only the value's low four bits count. Where the folded byte lies below
+// escape's byte. Only the value's low four bits matter. Where the folded byte lies below
 // kFirstLetterDigit, they are the byte's own low four bits; elsewhere they are those of the
 // byte plus 9. That holds because 9 equals -kLetterDigitOffset modulo 16, and the fold clears
 // bit 5, which lies above the low four bits.
@@ -55,8 +55,8 @@ inline Block EscapeBytesAt(const unsigned char* in) {
     return EscapeBytesOf(LoadBlock(in + 1), LoadBlock(in + 2));
 }
 
-// The lanes of the digits of the escapes that start at the bits of starts: the two lanes after
-// each. Bits 16 and 17 stand for lanes 0 and 1 of the next block.
+// The mask of the digits of the escapes whose percent signs are at the bits of starts: the two
+// lanes after each. Bits 16 and 17 stand for lanes 0 and 1 of the next block.
 constexpr unsigned EscapeDigitBits(unsigned starts) { return (starts << 1) | (starts << 2); }
 
 // True when no percent sign at the bits of starts lies among the digits of another one's
@@ -65,8 +65,9 @@ constexpr bool HasNoPercentSignAmongDigits(unsigned starts) {
     return (starts & EscapeDigitBits(starts)) == 0;
 }
 
-// How many digits a carry marks: 0, 1 or 2. A carry marks the lanes at the start of a block
-// that hold the digits of an escape from the block before: none, lane 0, or lanes 0 and 1.
+// How many digits a carry marks: 0, 1 or 2. A carry is a mask of bits, bit i for lane i, of the
+// digits at the start of a block that belong to an escape of the block before: 0 for none, 1
+// for lane 0, or 3 for lanes 0 and 1.
 constexpr int32_t CarriedDigits(unsigned carry) {
     return static_cast<int32_t>(carry - (carry >> 1));
 }
@@ -80,8 +81,8 @@ constexpr int kHalfMoveCount = 3;  // moves by 1, 2 and 4 lanes
 // How a half block's kept bytes close up, for the mask of the digits among its 8 lanes. A kept
 // byte goes down by the count of digits before it, in up to three moves: by 1, 2 and 4 lanes, by
 // the bits of that count. moves[k] marks with all-ones bytes the lanes that move k brings a byte
-// into. For example, take a half whose lane 0 holds a digit carried from the block before, and
-// whose percent signs hold their escapes' bytes:
+// into. For example, here is a half whose lane 0 holds a digit carried from the block before,
+// and whose percent signs hold their escapes' bytes:
 //   lane                 0  1  2  3  4  5  6  7
 //   bytes                1  A  4  1  B  4  2  z
 //   moved down by           1        3        5  (the digits before each kept byte)
@@ -92,8 +93,8 @@ constexpr int kHalfMoveCount = 3;  // moves by 1, 2 and 4 lanes
 // that also holds for the part of each count moved so far. So after each move the kept bytes
 // stand in order, each in a lane of its own. A lane that a byte leaves and none enters keeps
 // its copy. Such copies, and the digits, all end up past the kept bytes.
-// kept is the count of kept bytes, where the high half's bytes go after the low half's. A row
-// is 32 bytes, so that a row never straddles two cache lines.
+// kept is the count of the half's kept bytes: the high half's output starts that many bytes
+// after the low half's. A row is 32 bytes, so that a row never straddles two cache lines.
 struct alignas(32) HalfCloseUp {
     uint64_t moves[kHalfMoveCount];
     int32_t kept;
@@ -124,15 +125,15 @@ constexpr std::array<HalfCloseUp, 256> BuildHalfCloseUps() {
 // The close-up of a half block for each mask of its digits (HalfCloseUpOf).
 inline constexpr std::array<HalfCloseUp, 256> kHalfCloseUps = BuildHalfCloseUps();
 
-// Move `move` of the low half's close-up and the high half's, as the lanes of one block.
+// Move `move` of the low half's close-up and the high half's, as one Block that marks lanes.
 template <int move>
 Block MoveLanes(const HalfCloseUp& low, const HalfCloseUp& high) {
     return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const Block*>(&low.moves[move])),
                               _mm_loadl_epi64(reinterpret_cast<const Block*>(&high.moves[move])));
 }
 
-// One move in each half of bytes: each lane that lanes marks takes the byte 2^move lanes above
-// it in its half, and the other lanes keep theirs.
+// One move in each half of bytes: each lane that lanes marks receives the byte 2^move lanes
+// above it in its half, and the other lanes keep theirs.
 template <int move>
 Block MoveWithinHalves(Block bytes, Block lanes) {
     const Block moved = _mm_srli_epi64(bytes, 8 << move);
@@ -145,16 +146,18 @@ Block MoveWithinHalves(Block bytes, Block lanes) {
 // the block, 16 at most, and stores nothing past them.
 constexpr KernelContract kDecodeBlockKernel = {kBlockBytes + 2, kBlockBytes, 0};
 
-// Both kernels consume the block's 16 bytes. *carry marks the digits at the block's start that
-// belong to an escape of the block before; that block appended their byte. The kernels set
-// *carry to the digits of their block's last escape that lie in the next block.
+// Both kernels consume the block's 16 bytes. *carry is the mask of the digits at the block's
+// start that belong to an escape of the block before; that block appended their byte. The
+// kernels set *carry to the mask of the digits of their block's last escape that lie in the next
+// block.
 
 // DecodeCompactBlock takes a block in which each percent sign outside the carried digits starts
 // an escape of its own (HasNoPercentSignAmongDigits), plain blocks among them. It puts each
 // escape's byte in its percent sign's lane, and it moves each kept byte down past the digits
 // before it in its half (kHalfCloseUps). Each half goes out with one 8-byte store, the high half
-// where the low half's output ends. Its caller loads the block, its percent signs as lanes and
-// as bits, and its escape bytes (EscapeBytesAt), so that no load waits for the kernel before.
+// where the low half's output ends. Its caller loads the block, its percent signs as marked
+// lanes and as a mask, and its escape bytes (EscapeBytesAt), so that no load waits for the
+// kernel of the block before.
 inline Progress DecodeCompactBlock(Block block, Block percent_lanes, unsigned percent,
                                    Block escapes, unsigned* carry, unsigned char* out) {
     const unsigned digits = EscapeDigitBits(percent & ~*carry) | *carry;
@@ -166,8 +169,8 @@ inline Progress DecodeCompactBlock(Block block, Block percent_lanes, unsigned pe
     bytes = MoveWithinHalves<2>(bytes, MoveLanes<2>(low, high));
     _mm_storel_epi64(reinterpret_cast<Block*>(out), bytes);
     _mm_storeh_pi(reinterpret_cast<__m64*>(out + low.kept), _mm_castsi128_ps(bytes));
-    // The carry out comes from lanes 14 and 15 alone, which no carry in reaches. So it need not
-    // wait for the carry in, and the blocks' carries do not form a chain.
+    // The carry out comes from lanes 14 and 15 alone, which no carry in reaches. So the carry
+    // out need not wait for the carry in, and no block's carry waits for the block before.
     *carry = EscapeDigitBits(percent) >> kBlockBytes;
     return {kBlockBytes, low.kept + high.kept};
 }
@@ -195,8 +198,8 @@ inline Progress DecodeBytewiseBlock(const unsigned char* in, unsigned* carry, un
 // - blocks 0 and 1 get the bytes at places 0, 3, 6, ..., 93;
 // - blocks 2 and 3 get those at 1, 4, ..., 94;
 // - blocks 4 and 5 get those at 2, 5, ..., 95.
-// A round interleaves the first 48 bytes with the last 48, block j with block j + 3. It moves
-// the byte at place p below 95 to 2p mod 95, so five rounds move it to 32p mod 95. Since
+// A round interleaves the first 48 bytes with the last 48, block j with block j + 3. It puts
+// the byte at place p below 95 at place 2p mod 95, so five rounds put it at 32p mod 95. Since
 // 32 * 3 = 96, which is 1 modulo 95, the byte at 3k + r goes to 32r + k. The first places:
 //   after round   place 0  1  2  3  4  5  6  7 ... holds byte
 //   1                   0 48  1 49  2 50  3 51
@@ -234,8 +237,9 @@ inline int32_t DecodeChainPass(const unsigned char* in, unsigned char* out) {
     return std::countr_zero(~percent);
 }
 
-// DecodeChainBlock takes a block whose chain passes its gate. It decodes the chain one pass at a
-// time while each pass is whole and the next one fits.
+// DecodeChainBlock takes a block that meets the chain's gate, where the chain's first pass fits
+// (DecodePathOf). It decodes the chain one pass at a time while each pass is whole and the next
+// one fits.
 inline Progress DecodeChainBlock(const unsigned char* in, int32_t input_left, int32_t room,
                                  unsigned char* out) {
     Progress done = {0, 0};
@@ -246,8 +250,8 @@ inline Progress DecodeChainBlock(const unsigned char* in, int32_t input_left, in
             done.appended += escapes;
             break;
         }
-        // A whole pass moves by constants, so that the next pass's loads need not wait for the
-        // count.
+        // After a whole pass the progress grows by constants, so that the next pass's loads need
+        // not wait for the count of escapes.
         done.consumed += kDecodeChainPass.input_read;
         done.appended += kChainEscapes;
         if (!Fits(kDecodeChainPass, input_left - done.consumed, room - done.appended)) break;
@@ -255,13 +259,14 @@ inline Progress DecodeChainBlock(const unsigned char* in, int32_t input_left, in
     return done;
 }
 
-// A chain is a row of escapes with nothing between them. A chain goes to DecodeChainBlock when
-// it starts a block that carries no digits in and holds at least kChainGateEscapes escapes: a
-// shorter chain costs less in DecodeCompactBlock. The chain's gate is the percent signs of
-// those escapes: the first six lie in the block, and the other four in the next.
+// A chain is a row of escapes with nothing between them. The chain's gate is the test that a
+// block must meet before its chain goes to DecodeChainBlock: the block carries no digits in,
+// and a chain of at least kChainGateEscapes escapes starts at its lane 0. A shorter chain costs
+// less in DecodeCompactBlock. Of the ten escapes' percent signs, the first six lie in the block
+// and the other four in the next.
 constexpr int kChainGateEscapes = 10;
 
-// The lanes of a block that hold the percent signs of count escapes in a row from lane first.
+// The mask of the lanes that hold the percent signs of count escapes in a row from lane first.
 // Lanes past the block are left out, and a negative first counts lanes before the block.
 constexpr unsigned ChainPercentSignBits(int first, int count) {
     unsigned bits = 0;
@@ -272,7 +277,7 @@ constexpr unsigned ChainPercentSignBits(int first, int count) {
     return bits;
 }
 
-// The gate's percent signs in the chain's block (kChainGateHere) and in the next
+// The masks of the gate's percent signs in the chain's block (kChainGateHere) and in the next
 // (kChainGateNext).
 constexpr unsigned kChainGateHere = ChainPercentSignBits(0, kChainGateEscapes);
 constexpr unsigned kChainGateNext = ChainPercentSignBits(-kBlockBytes, kChainGateEscapes);
@@ -288,24 +293,27 @@ enum class DecodePath {
     kChain,     // DecodeChainBlock
 };
 
-// True when the chain that the block at in starts passes the next block's part of its gate and
-// its first pass fits. It loads the next block only when the pass fits, since the pass's input
-// holds that block.
+// For a block at in that meets the gate's part in its own lanes: true when the chain's first
+// pass fits and the next block holds the gate's other percent signs. It loads the next block
+// only when the pass fits, since the pass's input holds that block.
 inline bool ChainGoesOn(const unsigned char* in, int32_t input_left, int32_t room) {
     return Fits(kDecodeChainPass, input_left, room) &&
            (PercentSignBits(LoadBlock(in + kBlockBytes)) & kChainGateNext) == kChainGateNext;
 }
 
-// The path for the block at in, with percent signs at the bits of percent, after the digits that
-// carry marks. The input ends at input_end, the block's output goes to out, and the room ends at
-// room_end; they hold what a block kernel needs. Plain blocks take the compact path with no test
-// of their own: a branch on the text mispredicts where the text changes, and on URL-like text,
-// where about one block in seven is plain, the branch costs more than the work it saves.
-// The chain is asked for behind one branch, which passes only a block that carries no digits in
-// and holds six escapes in a row from lane 0. Other text hardly ever holds such a block, so there
-// the branch is predicted well and costs almost nothing. The chain's fit and the next block's load
-// come only after it. DecodePathOf takes the ends rather than what is left, so that the block loop
-// works out what is left only for a chain.
+// The path for the block at in. percent is the block's mask of percent signs, and carry is the
+// mask of the digits that it carries in. The input ends at input_end, the block's output goes to
+// out, and the room ends at room_end. They hold what a block kernel needs, since the block loop
+// asks only for a block that fits. DecodePathOf takes the ends rather than what is left, so that
+// the block loop works out what is left only for a chain.
+// Plain blocks take the compact path with no test of their own. A branch on the text
+// mispredicts where the text changes, and on URL-like text, where few blocks are plain, such a
+// branch costs more than the work it saves.
+// One branch guards the chain. It lets through only a block that carries no digits in and holds
+// the percent signs of six escapes in a row from lane 0 (kChainGateHere). Text other than long
+// chains of escapes hardly ever holds such a block, so there the branch almost always goes the
+// same way. Only a block that it lets through has the chain's fit tested and the next block
+// loaded.
 inline DecodePath DecodePathOf(const unsigned char* in, unsigned percent, unsigned carry,
                                const unsigned char* input_end, const unsigned char* out,
                                const unsigned char* room_end) {

@@ -47,9 +47,9 @@ Progress DecodeBlocks(const unsigned char* const input, int32_t input_left,
     unsigned char* out = output;
     unsigned char* const room_end = output + room;
     unsigned carry = 0;
-    // The blocks before fits_end fit, each with the most output. One test of in against it costs
-    // less than a test of the input and the room at each block. Where in reaches fits_end, the
-    // count is taken again, since most blocks append less than the most.
+    // The blocks before fits_end fit, even where each appends the most. One test of in against
+    // fits_end costs less than a test of the input and the room at each block. Where in reaches
+    // fits_end, the loop counts again, since most blocks append less than the most.
     const unsigned char* fits_end = in;
     for (;;) {
         if (in == fits_end) {
@@ -63,24 +63,24 @@ Progress DecodeBlocks(const unsigned char* const input, int32_t input_left,
         const codec::Block percent_lanes = codec::PercentSignLanes(block);
         const unsigned percent = codec::LaneBits(percent_lanes);
         const DecodePath path = codec::DecodePathOf(in, percent, carry, input_end, out, room_end);
-        Progress step = {};
+        Progress done = {};
         if (path == DecodePath::kCompact) {
-            step = codec::DecodeCompactBlock(block, percent_lanes, percent,
+            done = codec::DecodeCompactBlock(block, percent_lanes, percent,
                                              codec::EscapeBytesAt(in), &carry, out);
-            CODEC_TRACE("DecodeCompactBlock", in, step.consumed, step.appended);
+            CODEC_TRACE("DecodeCompactBlock", in, done.consumed, done.appended);
         } else if (path == DecodePath::kChain) {
             // A chain ends with a whole escape, so it carries nothing into the next block. It
-            // takes more than one block, so the count is taken again.
-            step = codec::DecodeChainBlock(in, static_cast<int32_t>(input_end - in),
+            // spans more than one block, so the loop counts again from its end.
+            done = codec::DecodeChainBlock(in, static_cast<int32_t>(input_end - in),
                                            static_cast<int32_t>(room_end - out), out);
-            CODEC_TRACE("DecodeChainBlock", in, step.consumed, step.appended);
-            fits_end = in + step.consumed;
+            CODEC_TRACE("DecodeChainBlock", in, done.consumed, done.appended);
+            fits_end = in + done.consumed;
         } else {
-            step = codec::DecodeBytewiseBlock(in, &carry, out);
-            CODEC_TRACE("DecodeBytewiseBlock", in, step.consumed, step.appended);
+            done = codec::DecodeBytewiseBlock(in, &carry, out);
+            CODEC_TRACE("DecodeBytewiseBlock", in, done.consumed, done.appended);
         }
-        in += step.consumed;
-        out += step.appended;
+        in += done.consumed;
+        out += done.appended;
     }
     // The last block's escape ends with the digits that it carries into the next block.
     CODEC_TRACE("DecodeBlocks", in, codec::CarriedDigits(carry), 0);
@@ -97,6 +97,6 @@ bool DecodeByteStep(const unsigned char* input, int32_t input_length, int32_t* p
 
 bool DecodeRunStep(const unsigned char* input, int32_t input_length, int32_t* position,
                    WorkBuffer* output) {
-    return codec::RunStepsUntilGrowth<DecodeOneStep, codec::PercentSignBits, DecodeBlocks>(
-        input, input_length, position, output);
+    return codec::RunStep<DecodeOneStep, codec::PercentSignBits, DecodeBlocks>(input, input_length,
+                                                                               position, output);
 }

@@ -51,15 +51,15 @@ inline unsigned char* PutEscapedByte(unsigned char* out, unsigned char b) {
     return out + kEscapeBytes;
 }
 
-// The output of a block whose escaped bytes are at the bits of escaped: 16 bytes, and 2 more
-// for each escaped byte.
+// How many output bytes a block gives whose escaped bytes are at the bits of escaped: 16, and 2
+// more for each escaped byte.
 constexpr int32_t EncodedBlockBytes(unsigned escaped) {
     return kBlockBytes + (kEscapeBytes - 1) * CountBits16(escaped);
 }
 
-// EncodeTableBlock takes any block: one table entry a byte. Fits is given the block's exact
-// output. Each entry's store writes 4 bytes, 3 past the output at most, which the headroom
-// holds.
+// EncodeTableBlock takes any block: one table entry a byte. Fits is given the size of the
+// block's exact output. Each entry's store writes 4 bytes, 3 past the output at most, which the
+// headroom holds.
 constexpr KernelContract kEncodeTableKernel = {kBlockBytes, EncodedBlockBytes(kAllLanesBits),
                                                sizeof(EncodedByte) - 1};
 
@@ -71,13 +71,14 @@ inline Progress EncodeTableBlock(const unsigned char* in, unsigned char* out) {
 
 // EncodeSparseBlock takes a block with at most kSparseEscapes escaped bytes, at the bits of
 // escaped, plain blocks among them. It stores the block, and then it writes each escaped
-// byte's "%XX" and moves the plain bytes after it with one block store, loaded from where they
-// start. The first kFixedSlots escaped bytes go into fixed slots with no branch: the escape
-// of a block with fewer takes lane 16, past the block, and lands past the block's exact output.
-// So the kernel reads up to 17 bytes past its block, and its stores may write 23 bytes past the
-// block's exact output, which Fits is given. Only a fourth to sixth escaped byte goes round a
-// loop, since a loop's trip count is the count of escaped bytes, which mispredicts on text that
-// changes.
+// byte's "%XX" and copies the plain bytes after it with one block store, loaded from where they
+// start. The first kFixedSlots escaped bytes go into fixed slots with no branch. In a block
+// with fewer escaped bytes, each slot left over is aimed at lane 16, past the block, and its
+// escape lands past the block's exact output. So the kernel reads up to 17 bytes past its
+// block, and its stores may write 23 bytes past the block's exact output. Fits is given the
+// size of that exact output. Only the fourth to sixth escaped bytes go round a loop. A loop's
+// trip count is the block's count of escaped bytes, and a branch on that count mispredicts on
+// text that changes.
 constexpr int kSparseEscapes = 6;
 constexpr int kFixedSlots = 3;
 constexpr KernelContract kEncodeSparseKernel = {
@@ -161,13 +162,13 @@ constexpr EncodePath EncodePathOf(unsigned escaped, int32_t input_left, int32_t 
     if (escaped == kAllLanesBits) {
         return Fits(kEncodeHexKernel, input_left, room) ? EncodePath::kHex : EncodePath::kNone;
     }
-    const int32_t output = EncodedBlockBytes(escaped);
+    const int32_t output_bytes = EncodedBlockBytes(escaped);
     if (CountBits16(escaped) <= kSparseEscapes &&
-        Fits(kEncodeSparseKernel, input_left, room, output)) {
+        Fits(kEncodeSparseKernel, input_left, room, output_bytes)) {
         return EncodePath::kSparse;
     }
-    return Fits(kEncodeTableKernel, input_left, room, output) ? EncodePath::kTable
-                                                              : EncodePath::kNone;
+    return Fits(kEncodeTableKernel, input_left, room, output_bytes) ? EncodePath::kTable
+                                                                    : EncodePath::kNone;
 }
 
 // A block of escaped bytes alone needs no more of the hex kernel than of the table kernel, so

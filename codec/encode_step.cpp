@@ -34,19 +34,19 @@ Progress EncodeBlocks(const unsigned char* const input, int32_t input_left,
         const EncodePath path = codec::EncodePathOf(escaped, static_cast<int32_t>(input_end - in),
                                                     static_cast<int32_t>(room_end - out));
         if (path == EncodePath::kNone) break;
-        Progress step = {};
+        Progress done = {};
         if (path == EncodePath::kHex) {
-            step = codec::EncodeHexBlock(block, out);
-            CODEC_TRACE("EncodeHexBlock", in, step.consumed, step.appended);
+            done = codec::EncodeHexBlock(block, out);
+            CODEC_TRACE("EncodeHexBlock", in, done.consumed, done.appended);
         } else if (path == EncodePath::kSparse) {
-            step = codec::EncodeSparseBlock(in, block, escaped, out);
-            CODEC_TRACE("EncodeSparseBlock", in, step.consumed, step.appended);
+            done = codec::EncodeSparseBlock(in, block, escaped, out);
+            CODEC_TRACE("EncodeSparseBlock", in, done.consumed, done.appended);
         } else {
-            step = codec::EncodeTableBlock(in, out);
-            CODEC_TRACE("EncodeTableBlock", in, step.consumed, step.appended);
+            done = codec::EncodeTableBlock(in, out);
+            CODEC_TRACE("EncodeTableBlock", in, done.consumed, done.appended);
         }
-        in += step.consumed;
-        out += step.appended;
+        in += done.consumed;
+        out += done.appended;
     }
     return {static_cast<int32_t>(in - input), static_cast<int32_t>(out - output)};
 }
@@ -60,6 +60,6 @@ bool EncodeByteStep(const unsigned char* input, int32_t input_length, int32_t* p
 
 bool EncodeRunStep(const unsigned char* input, int32_t input_length, int32_t* position,
                    WorkBuffer* output) {
-    return codec::RunStepsUntilGrowth<EncodeOneStep, codec::EscapedByteBits, EncodeBlocks>(
-        input, input_length, position, output);
+    return codec::RunStep<EncodeOneStep, codec::EscapedByteBits, EncodeBlocks>(input, input_length,
+                                                                               position, output);
 }

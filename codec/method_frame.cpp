@@ -28,8 +28,8 @@ void TrimWorkBuffer(WorkBuffer* buffer) {
 constinit CodecHeap codec_heap = {StandardAllocate, StandardResize, StandardRelease};
 
 bool NextCapacity(int32_t capacity, int32_t* next) {
-    if (capacity > INT32_MAX - kWorkBufferGrowthStep) return false;
-    *next = capacity + kWorkBufferGrowthStep;
+    if (capacity > INT32_MAX - kWorkBufferGrowth) return false;
+    *next = capacity + kWorkBufferGrowth;
     return true;
 }
 

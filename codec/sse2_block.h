@@ -2,9 +2,9 @@
 // and the packing of three-byte groups. The codec's x86 code is this file, block_driver.h and
 // the two kernel headers.
 //
-// Names: a function that gives a Block of lanes that are all ones or all zeros ends in "Lanes".
-// A function that gives a mask of 16 bits, bit i for byte i, ends in "Bits". LaneBits turns
-// lanes into a mask.
+// Names: a function that gives a Block that marks lanes, all ones in each marked lane and zeros
+// in the others, ends in "Lanes". A function that gives a mask of 16 bits, bit i for lane i,
+// ends in "Bits". LaneBits turns the marks of lanes into a mask.
 #pragma once
 
 #include <emmintrin.h>
@@ -32,11 +32,11 @@ inline void StoreBlock(unsigned char* out, Block block) {
     _mm_storeu_si128(reinterpret_cast<Block*>(out), block);
 }
 
-// Stores first at out + at and second right after it, in that order. On some processors a long
-// copy whose stores go out of address order takes up to 45 % longer, and the compiler may swap
-// two stores that cannot overlap. So this function writes the two store instructions itself,
-// where the compiler cannot move them. It takes out and at apart, so that a loop over at needs
-// one index for its loads and stores.
+// Stores first at out + at and second right after it, in that order. On some processors, a long
+// copy whose stores go out of address order is slower (docs/design.md gives the figure), and the
+// compiler may swap two stores that cannot overlap. So this function writes the two store
+// instructions itself, where the compiler cannot reorder them. out and at are two parameters, so
+// that a loop over at needs one index for its loads and stores.
 // NOLINTNEXTLINE(readability-non-const-parameter): the statement stores through out.
 inline void StoreBlocksInOrder(unsigned char* out, ptrdiff_t at, Block first, Block second) {
     asm("movups %2, (%4,%5)\n\tmovups %3, 16(%4,%5)"
@@ -61,7 +61,7 @@ inline unsigned LaneBits(Block lanes) { return static_cast<unsigned>(_mm_movemas
 // The lanes equal to byte.
 inline Block EqualLanes(Block bytes, int byte) { return _mm_cmpeq_epi8(bytes, Splat(byte)); }
 
-// The lanes whose byte lies from low to high. The addition moves low to -128, so that one signed
+// The lanes whose byte lies from low to high. The addition turns low into -128, so that one signed
 // comparison tests both ends.
 inline Block InRangeLanes(Block bytes, int low, int high) {
     return _mm_cmplt_epi8(_mm_add_epi8(bytes, Splat(0x80 - low)), Splat(0x80 + high - low + 1));
@@ -72,9 +72,9 @@ inline Block Blend(Block lanes, Block when_set, Block when_clear) {
     return _mm_or_si128(_mm_and_si128(lanes, when_set), _mm_andnot_si128(lanes, when_clear));
 }
 
-// Lanes for packing three-byte groups. FirstTripleLanes: bytes 0-2 of each 64-bit half.
-// PackedSecondTripleLanes: bytes 3-5 of each half, where a second group goes. LowSixByteLanes:
-// bytes 0-5 of the low half alone.
+// The marks of lanes that pack three-byte groups. FirstTripleLanes marks bytes 0-2 of each
+// 64-bit half. PackedSecondTripleLanes marks bytes 3-5 of each half, where a second group goes.
+// LowSixByteLanes marks bytes 0-5 of the low half alone.
 inline Block FirstTripleLanes() { return Splat64(0x0000000000FFFFFFull); }
 inline Block PackedSecondTripleLanes() { return Splat64(0x0000FFFFFF000000ull); }
 inline Block LowSixByteLanes() { return _mm_set_epi64x(0, 0x0000FFFFFFFFFFFFll); }
@@ -82,18 +82,19 @@ inline Block LowSixByteLanes() { return _mm_set_epi64x(0, 0x0000FFFFFFFFFFFFll);
 // The bytes of four three-byte groups packed together, as PackTriples packs them.
 constexpr int32_t kPackedTriplesBytes = 12;
 
-// Packs the three-byte group at the start of each 32-bit lane into bytes 0-11, with zeros after
-// them. SSE2 has no byte shuffle, so shifts and masks do its work:
-//   lanes                a0 b0 c0 x0 a1 b1 c1 x1 | a2 b2 c2 x2 a3 b3 c3 x3
+// groups holds four three-byte groups, one at the start of each 4 bytes. PackTriples packs them
+// into bytes 0-11, with zeros after them. SSE2 has no byte shuffle, so shifts and masks do its
+// work:
+//   groups               a0 b0 c0 x0 a1 b1 c1 x1 | a2 b2 c2 x2 a3 b3 c3 x3
 //   first groups         a0 b0 c0 .  .  .  .  .  | a2 b2 c2 .  .  .  .  .
 //   64-bit >> 8, masked  .  .  .  a1 b1 c1 .  .  | .  .  .  a3 b3 c3 .  .
 //   halves               a0 b0 c0 a1 b1 c1 .  .  | a2 b2 c2 a3 b3 c3 .  .
 //   high half >> 2 bytes .  .  .  .  .  .  a2 b2 | c2 a3 b3 c3 .  .  .  .
 //   packed               a0 b0 c0 a1 b1 c1 a2 b2 | c2 a3 b3 c3 .  .  .  .
-inline Block PackTriples(Block lanes) {
+inline Block PackTriples(Block groups) {
     const Block halves =
-        _mm_or_si128(_mm_and_si128(lanes, FirstTripleLanes()),
-                     _mm_and_si128(_mm_srli_epi64(lanes, 8), PackedSecondTripleLanes()));
+        _mm_or_si128(_mm_and_si128(groups, FirstTripleLanes()),
+                     _mm_and_si128(_mm_srli_epi64(groups, 8), PackedSecondTripleLanes()));
     return _mm_or_si128(_mm_and_si128(halves, LowSixByteLanes()),
                         _mm_srli_si128(_mm_andnot_si128(LowSixByteLanes(), halves), 2));
 }

@@ -12,24 +12,24 @@
 // The digit rule gives every byte c a value: for u = c & 0xDF, the value is u & 0x0F when
 // u < 0x1A, else u - 0x37, modulo 256. An escape's byte is 16 times its first digit's value plus
 // its second digit's value, modulo 256. For hex digits this is the byte they spell: clearing
-// bit 5 folds "a"-"f" onto "A"-"F" and moves "0"-"9" to 0x10-0x19, whose low four bits are the
+// bit 5 folds "a"-"f" onto "A"-"F" and maps "0"-"9" to 0x10-0x19, whose low four bits are the
 // digit; 0x37 is "A" minus 10, so "A"-"F" give 10-15.
 //
 // How the output grows. The output lives in one heap allocation, the work buffer: 1024 bytes at
-// first, and 1024 more whenever length + 5 reaches the capacity. Before each step the frame
-// tests for growth first and for the end of the input second. So an output that ends where
-// length + 5 reaches the capacity still grows once, and a step that ends the loop is followed by
-// no growth test. Then the frame trims a non-empty output to its length, builds the result from
-// it and releases the buffer, once. An empty output keeps its buffer untrimmed.
+// first, and 1024 more whenever length + 5 reaches the capacity. Before each call of the
+// step, the frame tests for growth first and for the end of the input second. So an output that
+// ends where length + 5 reaches the capacity still grows once, and a step that ends the loop is
+// followed by no growth test. Then the frame trims a non-empty output to its length, builds the
+// result from it and releases the buffer, once. An empty output keeps its buffer untrimmed.
 //
-// When memory runs out. Any failed heap call (the first allocation, a growth or the trim) gives
+// When a heap call fails. Any failed heap call (the first allocation, a growth or the trim) gives
 // the result built from a count of 0, and from a null address when the first allocation failed.
 // The buffer, if there is one, is still released once.
 //
 // A run step makes exactly its byte step's heap calls, in order and with the same sizes. The
 // growth schedule is part of what a method does, and the heap call that fails decides where a
 // call gives up with the empty result. A run step that grew at any other point would give
-// another result than its byte step when memory runs out.
+// another result than its byte step when a heap call fails.
 
 #pragma once
 
@@ -45,7 +45,7 @@ struct WorkBuffer {
 
 // The growth schedule: the first capacity, and what each growth adds.
 constexpr int32_t kWorkBufferInitialCapacity = 1024;
-constexpr int32_t kWorkBufferGrowthStep = 1024;
+constexpr int32_t kWorkBufferGrowth = 1024;
 
 // The free bytes that the frame keeps past the output. It grows the buffer when length + 5
 // reaches the capacity, so a byte step, which appends at most three bytes, needs no room test.
@@ -63,7 +63,7 @@ extern CodecHeap codec_heap;
 // One step of a method, a byte step or a run step. Both keep the same contract with the frame.
 // The frame calls a step only while input is left (*position < input_length) and at least six
 // bytes of the buffer are free. The step reads input from *position on, never at or beyond
-// input_length. It moves *position past what it consumed and adds what it appended to
+// input_length. It advances *position past what it consumed and adds what it appended to
 // output->length. It may store bytes past the new length, within the buffer. It returns false
 // when the frame's loop must end.
 typedef bool (*MethodStep)(const unsigned char* input, int32_t input_length, int32_t* position,
@@ -73,16 +73,16 @@ typedef bool (*MethodStep)(const unsigned char* input, int32_t input_length, int
 // the buffer. bytes is null after a failed first allocation. It gets the caller's context.
 typedef void* (*ResultBuilder)(void* context, const unsigned char* bytes, int32_t count);
 
-// Runs one method call: allocates the work buffer, runs step over the input, trims, builds the
+// Runs one method call: allocates the work buffer, calls step over the input, trims, builds the
 // result with context, releases the buffer once and returns the result. A length of 0 or below
 // reads nothing. Any memory failure gives the result built from a count of 0.
 void* RunMethodFrame(const unsigned char* input, int32_t input_length, MethodStep step,
                      ResultBuilder build, void* context);
 
-// The capacity after one growth; false when it would pass INT32_MAX.
+// The capacity after one growth; false when it would exceed INT32_MAX.
 bool NextCapacity(int32_t capacity, int32_t* next);
 
-// Grows the buffer by one growth step. On failure the buffer stays as it was.
+// Grows the buffer by one growth. On failure the buffer stays as it was.
 bool GrowWorkBuffer(WorkBuffer* buffer);
 
 // The byte steps, the reference of both methods: one byte or one escape per call. Each appends
@@ -97,11 +97,11 @@ bool DecodeByteStep(const unsigned char* input, int32_t input_length, int32_t* p
                     WorkBuffer* output);
 
 // The run steps, which the handlers use. One call does the work of all the byte steps that the
-// frame would run before its next growth, each only where the frame's tests would let it run.
+// frame would call before its next growth, each only where the frame's tests would allow it.
 // A run step stops before that growth, at the end of the input, or where a byte step returns
 // false. It leaves the position, the length and its result as the byte steps would leave them,
 // so the frame makes the same heap calls. It works in 16-byte blocks where the room and the
-// input allow, and takes one byte step at a time elsewhere (RunStepsUntilGrowth).
+// input allow, and calls one byte step at a time elsewhere (RunStep).
 bool EncodeRunStep(const unsigned char* input, int32_t input_length, int32_t* position,
                    WorkBuffer* output);
 bool DecodeRunStep(const unsigned char* input, int32_t input_length, int32_t* position,
