@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstdio>
 #include <optional>
 #include <string>
 
+#include "quoted_bytes.h"
 #include "url_model.h"
 
 // How many bytes of text encoding escapes, by the model.
@@ -19,18 +19,8 @@ inline size_t EscapedByteCount(const std::string& text) {
     return escaped;
 }
 
-// The first bytes of text in quotes, with each byte that is not printable ASCII as \xHH.
-inline std::string QuotedStart(const std::string& text) {
-    constexpr size_t kShown = 24;
-    std::string quoted = "\"";
-    for (size_t i = 0; i < text.size() && i < kShown; ++i) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        char escape[8];
-        std::snprintf(escape, sizeof escape, "\\x%02X", b);
-        quoted += b >= 0x20 && b < 0x7F ? std::string(1, text[i]) : std::string(escape);
-    }
-    return quoted + (text.size() > kShown ? "\"..." : "\"");
-}
+// The bytes of a case that its message shows.
+constexpr size_t kShownCaseBytes = 24;
 
 // Fails the running test unless bytes, the part of the named case that part names ("its
 // middle"), holds exactly escaped bytes that encoding escapes: 0 where the case calls them
@@ -40,8 +30,9 @@ inline void ExpectEscapedBytes(const std::string& case_name, const std::string& 
     if (!escaped) return;
     const size_t held = EscapedByteCount(bytes);
     if (held == *escaped) return;
-    ADD_FAILURE() << "case \"" << case_name << "\": " << part << " " << QuotedStart(bytes) << " ("
-                  << bytes.size() << " bytes) is chosen to hold " << *escaped
+    ADD_FAILURE() << "case \"" << case_name << "\": " << part << " "
+                  << QuotedBytes(bytes, kShownCaseBytes) << " (" << bytes.size()
+                  << " bytes) is chosen to hold " << *escaped
                   << " bytes that encoding escapes, but holds " << held
                   << " by the model, so the case no longer tests what it says";
 }

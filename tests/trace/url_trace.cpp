@@ -12,6 +12,7 @@
 
 #include "../../codec/codec_trace.h"
 #include "../../codec/url_codec.h"
+#include "../support/quoted_bytes.h"
 
 namespace {
 
@@ -58,26 +59,6 @@ void* CaptureResult(void* context, const unsigned char* bytes, int32_t count) {
     return result;
 }
 
-// bytes in double quotes, each byte that is not printable ASCII, and the quote and the
-// backslash, written as \xHH or \" and \\.
-std::string Quoted(const std::string& bytes) {
-    std::string quoted = "\"";
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (b >= 0x20 && b < 0x7F) {
-            quoted += c;
-        } else {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02X", b);
-            quoted += escape;
-        }
-    }
-    return quoted + "\"";
-}
-
 // The fault in the parts' cover of an argument of length bytes that gave result: a gap, an
 // overlap or a count that does not add up. Empty when they cover it once and add up.
 std::string CoverFault(const std::vector<Part>& cover, int64_t length, const std::string& result) {
@@ -115,7 +96,7 @@ void PrintParts(const std::vector<Part>& cover, const std::string& argument) {
         Line line;
         line.range = "bytes " + std::to_string(start);
         if (last != start) line.range += "-" + std::to_string(last);
-        line.bytes = Quoted(argument.substr(start, std::min(count, kShownPartBytes)));
+        line.bytes = QuotedBytes(argument.substr(start, std::min(count, kShownPartBytes)));
         if (count > kShownPartBytes) line.bytes += "...";
         line.who = part.who + (part.steps > 1 ? " x" + std::to_string(part.steps) : "");
         line.appended = "appended " + std::to_string(part.appended);
@@ -195,6 +176,6 @@ int main(int argc, char** argv) {
     const std::string fault = CoverFault(parts, static_cast<int64_t>(argument.size()), result);
     if (!fault.empty()) return Fail(kBrokenTrace, "the trace does not cover the call: " + fault);
     PrintParts(parts, argument);
-    std::cout << "result: " << Quoted(result) << " (" << result.size() << " bytes)\n";
+    std::cout << "result: " << QuotedBytes(result) << " (" << result.size() << " bytes)\n";
     return 0;
 }
