@@ -105,17 +105,4 @@ std::vector<std::string> CaseArguments(bool decode, DataKind kind, size_t size) 
     return decode ? DecodeArguments(kind, size, count) : EncodeArguments(kind, size, count);
 }
 
-int64_t CycledBytes(const std::vector<std::string>& arguments, int64_t calls) {
-    const auto count = static_cast<int64_t>(arguments.size());
-    if (count == 0) return 0;
-    int64_t round_bytes = 0;
-    int64_t rest_bytes = 0;
-    for (int64_t i = 0; i < count; ++i) {
-        const auto size = static_cast<int64_t>(arguments[static_cast<size_t>(i)].size());
-        round_bytes += size;
-        if (i < calls % count) rest_bytes += size;
-    }
-    return calls / count * round_bytes + rest_bytes;
-}
-
 }  // namespace bench

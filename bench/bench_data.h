@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,16 +37,12 @@ std::vector<std::string> DecodeArguments(DataKind kind, size_t size, size_t coun
 
 // Each benchmark of a case cycles through different arguments of its kind and size, 1 MB of them
 // in all. The branch predictor learns a repeated argument of up to 64 KB by heart, so a repeated
-// argument rewards a kernel choice that guesses well on it alone: one such choice took 0.92 times
-// the time on a repeated 64 KB argument and 1.36 times on arguments that changed.
+// argument rewards a kernel choice that guesses well on it alone and badly on text that changes.
+// docs/performance.md gives an example.
 constexpr size_t kArgumentBytes = 1 << 20;
 
 // The arguments of a case: kArgumentBytes of arguments of size bytes for a kind, or one argument
 // where size is larger, of URLCharDecode when decode is true, else of URLCharEncode.
 std::vector<std::string> CaseArguments(bool decode, DataKind kind, size_t size);
-
-// The bytes of calls arguments taken in turn from the first of arguments, going round again
-// after the last, which is what a benchmark that cycles through them processed.
-int64_t CycledBytes(const std::vector<std::string>& arguments, int64_t calls);
 
 }  // namespace bench

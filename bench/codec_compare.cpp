@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench_data.h"
+#include "cycled_calls.h"
 
 namespace {
 
@@ -110,14 +111,11 @@ bool TakeOptions(int* argc, char** argv, Options* options) {
 // Calls call on each argument in turn, as often as the benchmark library asks.
 void RunCalls(benchmark::State& state, CompareCall call,
               const std::vector<std::string>* arguments) {
-    size_t next = 0;
-    for (auto _ : state) {
-        const std::string& argument = (*arguments)[next];
-        next = next + 1 < arguments->size() ? next + 1 : 0;
+    bench::TimeCycledCalls(state, *arguments, [call, arguments](size_t i) {
+        const std::string& argument = (*arguments)[i];
         benchmark::DoNotOptimize(call(reinterpret_cast<const unsigned char*>(argument.data()),
                                       static_cast<int32_t>(argument.size())));
-    }
-    state.SetBytesProcessed(bench::CycledBytes(*arguments, state.iterations()));
+    });
 }
 
 // Registers each case that options.cases finds, round after round, each build once a round;

@@ -8,6 +8,7 @@
 
 #include "bench_data.h"
 #include "built_plugin.h"
+#include "cycled_calls.h"
 #include "host_emulator.h"
 #include "implementations.h"
 
@@ -26,13 +27,9 @@ struct CaseCalls {
 
 // Calls call on each argument of the case in turn, as often as the benchmark library asks.
 void RunCall(benchmark::State& state, bench::MethodCall call, const CaseCalls* calls) {
-    const size_t count = calls->arguments.size();
-    size_t next = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(call(calls->arguments[next], calls->output_lengths[next]));
-        next = next + 1 < count ? next + 1 : 0;
-    }
-    state.SetBytesProcessed(bench::CycledBytes(calls->arguments, state.iterations()));
+    bench::TimeCycledCalls(state, calls->arguments, [call, calls](size_t i) {
+        benchmark::DoNotOptimize(call(calls->arguments[i], calls->output_lengths[i]));
+    });
 }
 
 // Names read "encode/url/boost/65536": method, kind of data, implementation, argument size.
@@ -62,12 +59,9 @@ void RegisterMethod(const char* method, bool decode) {
 // Calls the method through the host on each argument in turn, as often as the library asks.
 void RunHostCall(benchmark::State& state, const emulator::MethodRecord* record,
                  const std::vector<std::string>& arguments) {
-    size_t next = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(emulator::CallMethodOnBytes(*record, arguments[next], nullptr));
-        next = next + 1 < arguments.size() ? next + 1 : 0;
-    }
-    state.SetBytesProcessed(bench::CycledBytes(arguments, state.iterations()));
+    bench::TimeCycledCalls(state, arguments, [record, &arguments](size_t i) {
+        benchmark::DoNotOptimize(emulator::CallMethodOnBytes(*record, arguments[i], nullptr));
+    });
 }
 
 // Names read "call/encode/plain/16"; false with a message when the plugin cannot be started.
