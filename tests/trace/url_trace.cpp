@@ -12,6 +12,7 @@
 
 #include "../../codec/codec_trace.h"
 #include "../../codec/url_codec.h"
+#include "../support/frame_harness.h"
 #include "../support/quoted_bytes.h"
 
 namespace {
@@ -51,12 +52,6 @@ const Method kMethods[] = {
 int Fail(int status, const std::string& message) {
     std::cerr << "url_trace: " << message << "\n";
     return status;
-}
-
-void* CaptureResult(void* context, const unsigned char* bytes, int32_t count) {
-    auto* result = static_cast<std::string*>(context);
-    if (count > 0) result->assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
-    return result;
 }
 
 // The fault in the parts' cover of an argument of length bytes that gave result: a gap, an
@@ -167,9 +162,10 @@ int main(int argc, char** argv) {
 
     const auto* bytes = reinterpret_cast<const unsigned char*>(argument.data());
     argument_start = bytes;
-    std::string result;
+    BuiltResult built;
     RunMethodFrame(bytes, static_cast<int32_t>(argument.size()), method->run_step, CaptureResult,
-                   &result);
+                   &built);
+    const std::string& result = built.bytes;
     for (Part& part : parts) {
         if (part.steps > 0) part.who = method->byte_step;
     }
