@@ -23,13 +23,14 @@ for preset in "${presets[@]}"; do
 done
 
 # Fuzzes one harness of one build; its log, grown corpus and any failing input stay in
-# build/PRESET/work/HARNESS.
+# build/PRESET/work/HARNESS. A 32-bit harness runs where 32-bit programs run (scripts/x86-32.sh).
 fuzz_one() {
-    local preset=$1 harness=$2 work=build/$1/work/$2 runs
+    local preset=$1 harness=$2 work=build/$1/work/$2 runs run=()
     rm -rf "$work" && mkdir -p "$work/corpus" "$work/artifacts" &&
         cp fuzz/corpus/"$harness"/* "$work/corpus/" || return 1
-    if ! build/"$preset"/bin/"${harness}"_fuzzer -max_total_time="$seconds" -max_len=8192 \
-        -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$work/corpus" \
+    [ "$preset" = fuzz32 ] && run=(scripts/x86-32.sh)
+    if ! "${run[@]}" build/"$preset"/bin/"${harness}"_fuzzer -max_total_time="$seconds" \
+        -max_len=8192 -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$work/corpus" \
         >"$work/fuzz.log" 2>&1; then
         tail -n 30 "$work/fuzz.log" >&2
         echo "fuzz: $preset $harness failed; its input is in $work/artifacts/" >&2

@@ -13,15 +13,27 @@ packages_for() {
         # python3 runs the tests of the comparison's report.
         native) printf '%s\n' libbenchmark-dev libcurl4-openssl-dev libboost-url1.81-dev \
             liburiparser-dev python3 ;;
-        linux32) printf '%s\n' g++-multilib valgrind libc6-dbg:i386 ;;
-        win32 | win32-ubsan) printf '%s\n' g++-mingw-w64-i686 binutils-mingw-w64-i686 wine \
-            wine32:i386 strip-nondeterminism ;;
+        linux32)
+            printf '%s\n' g++-multilib valgrind libc6-dbg:i386
+            emulator_for_32bit
+            ;;
+        win32 | win32-ubsan)
+            printf '%s\n' g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 \
+                strip-nondeterminism
+            emulator_for_32bit
+            ;;
         asan) printf '%s\n' libasan8 libubsan1 ;;
-        asan32) printf '%s\n' g++-multilib lib32asan8 lib32ubsan1 ;;
+        asan32)
+            printf '%s\n' g++-multilib lib32asan8 lib32ubsan1
+            emulator_for_32bit
+            ;;
         tsan) printf '%s\n' libtsan2 ;;
         # Both fuzz builds: clang's i386 runtimes come with libclang-rt-14-dev, the 32-bit C++
         # library with the multilib compilers.
-        fuzz) printf '%s\n' clang-14 libclang-rt-14-dev g++-multilib ;;
+        fuzz)
+            printf '%s\n' clang-14 libclang-rt-14-dev g++-multilib
+            emulator_for_32bit
+            ;;
         lint) printf '%s\n' clang-format clang-tidy shellcheck ;;
         # Both builds of the benchmarks, and the report: ratios and tables in Python, charts in
         # gnuplot. liburiparser-dev cannot sit beside its amd64 copy, so the 32-bit library
@@ -37,6 +49,12 @@ packages_for() {
             ;;
         esac
     done
+}
+
+# Prints QEMU's package where this machine runs no 32-bit x86 program itself: a job that runs
+# one runs it in an emulated machine then (scripts/x86-32.sh).
+emulator_for_32bit() {
+    scripts/x86-32.sh --native || echo qemu-system-x86
 }
 
 # Installs what the named jobs need (packages_for), in one call; not as root, prints the line

@@ -24,12 +24,25 @@ fi
 
 scripts/lint.sh "${presets[@]}"
 
+# The 32-bit presets' tests run where 32-bit programs run (scripts/x86-32.sh). In an emulated
+# machine each takes up to EMULATED_TIME_SCALE times as long, and its limit grows as much.
+EMULATED_TIME_SCALE=10
+scale=1
+if ! scripts/x86-32.sh --native; then
+    scale=$EMULATED_TIME_SCALE
+    echo "test: this machine runs no 32-bit x86 program itself; the 32-bit presets' tests run" \
+        "in an emulated machine, with $scale times their time limits"
+fi
 jobs=$(nproc)
 for preset in "${presets[@]}"; do
     echo "== $preset"
-    cmake --preset "$preset" >/dev/null
+    case $preset in
+    linux32 | win32 | win32-ubsan | asan32) run=(scripts/x86-32.sh) preset_scale=$scale ;;
+    *) run=() preset_scale=1 ;;
+    esac
+    cmake --preset "$preset" -DTEST_TIME_SCALE="$preset_scale" >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
-    ctest --preset "$preset" -j "$jobs"
+    "${run[@]}" ctest --preset "$preset" -j "$jobs"
 done
 # The whole run also smoke-runs the benchmarks and fuzzes each harness for a bounded time.
 if [ $# -eq 0 ]; then
