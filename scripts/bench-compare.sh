@@ -53,6 +53,10 @@ while [ $# -gt 0 ]; do
     *) break ;;
     esac
 done
+if [[ " ${presets[*]} " == *" linux32 "* ]] && ! scripts/x86-32.sh --timing; then
+    echo "bench: --preset native compares the native build alone" >&2
+    exit 1
+fi
 source scripts/packages.sh
 ensure_packages_for bench
 if ! git rev-parse --git-dir >/dev/null 2>&1; then

@@ -62,6 +62,12 @@ fi
 presets=()
 [ $native = no ] || presets+=(native)
 [ $linux32 = no ] || presets+=(linux32-bench)
+# The 32-bit build runs where 32-bit programs run (scripts/x86-32.sh). A smoke run times nothing,
+# so it may run in an emulated machine.
+if [ $linux32 = yes ] && [ $smoke = no ] && ! scripts/x86-32.sh --timing; then
+    echo "bench: --preset native times the native build alone" >&2
+    exit 1
+fi
 source scripts/packages.sh
 ensure_packages_for bench
 
@@ -92,7 +98,9 @@ for preset in "${presets[@]}"; do
     cmake --build --preset "$preset" --target url_bench
     json=$work/$name.json
     echo "bench: running $name, log in $work/$name.log"
-    if ! build/"$preset"/bin/url_bench "${run_options[@]}" --benchmark_out="$json" \
+    run=()
+    [ "$preset" = native ] || run=(scripts/x86-32.sh)
+    if ! "${run[@]}" build/"$preset"/bin/url_bench "${run_options[@]}" --benchmark_out="$json" \
         --benchmark_out_format=json >"$work/$name.log" 2>&1; then
         tail -n 20 "$work/$name.log" >&2
         echo "bench: url_bench failed in $preset" >&2

@@ -3,11 +3,20 @@
 # Usage: scripts/run.sh [URLHOST-ARGUMENTS...]   (without arguments: a sample of both methods)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/packages.sh
-ensure_packages_for win32
+# Wine runs where 32-bit programs run (scripts/x86-32.sh), so once it has built, this script goes
+# on there. urlhost reads standard input for an argument '-'.
+if [ "${URL_RUN_BUILT:-}" != yes ]; then
+    source scripts/packages.sh
+    ensure_packages_for win32
+    cmake --preset win32 >/dev/null
+    cmake --build --preset win32 --target urlhost URLCharCodec >/dev/null
+    stdin=()
+    for argument in "$@"; do
+        [ "$argument" = - ] && stdin=(--stdin)
+    done
+    URL_RUN_BUILT=yes exec scripts/x86-32.sh "${stdin[@]}" scripts/run.sh "$@"
+fi
 
-cmake --preset win32 >/dev/null
-cmake --build --preset win32 --target urlhost URLCharCodec >/dev/null
 # One Wine server serves every call; it and its processes have ended when this script returns.
 prefix=$PWD/build/win32/wineprefix
 cmake/wine-prefix.sh start "$prefix" >&2

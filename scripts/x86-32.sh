@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command where 32-bit x86 programs run: on this machine when it runs them itself, or else
 # in a small emulated x86-64 machine that boots a Debian kernel and works in this machine's own
-# files. Some machines run 64-bit programs only, and the DLL, its tests and Wine are all 32-bit.
+# files, but for a /tmp of its own. Some machines run 64-bit programs only, and the DLL, its tests
+# and Wine are all 32-bit.
 # Usage: scripts/x86-32.sh [--stdin] COMMAND [ARG...]   (--stdin: the command reads this one's
 #        standard input; otherwise it reads nothing)
 #        scripts/x86-32.sh --native   (succeeds when this machine runs 32-bit programs itself)
@@ -59,8 +60,23 @@ if runs_32bit_natively; then
     exec "$@"
 fi
 
+# The job: this shell's environment and folder, the command, and where its output and status go.
+mkdir -p "$vm"
+job=$(mktemp -d "$vm/job.XXXXXX")
+qemu=
+trap 'if [ -n "$qemu" ]; then kill "$qemu" 2>/dev/null; fi; rm -rf "$job"' EXIT
+if [ $stdin = yes ]; then cat >"$job/stdin"; else : >"$job/stdin"; fi
+{
+    export -p
+    printf 'cd %q\n' "$PWD"
+    printf '%q ' "$@"
+    printf '<%q >%q 2>%q\n' "$job/stdin" "$job/stdout" "$job/stderr"
+    printf 'echo $? >%q\n' "$job/status"
+} >"$job/run"
+
 # The guest's kernel and its shell come from Debian's packages, unpacked into the build tree
-# rather than installed: this machine's own boot and commands stay as they are.
+# rather than installed: this machine's own boot and commands stay as they are. Commands that
+# start together unpack them one at a time.
 unpack_package() {
     local package=$1 dir=$2 deb
     [ -e "$dir/.unpacked" ] && return
@@ -80,32 +96,33 @@ if [ -z "$kernel_package" ]; then
     exit 1
 fi
 kernel=$vm/${kernel_package#linux-image-}
+exec 9>"$vm/unpack.lock"
+flock 9
 unpack_package "$kernel_package" "$kernel"
 unpack_package busybox-static "$vm/busybox"
+exec 9>&-
 
 # The guest's first program: it mounts this machine's root and the job's folder over virtio's 9p,
-# runs the job in that root, and powers the guest off. It loads the few modules that take.
+# runs the job in that root, and powers the guest off. The modules are those that 9p over virtio
+# needs, in the order they load.
 modules=(virtio_ring virtio virtio_pci_legacy_dev virtio_pci_modern_dev virtio_pci 9pnet
     9pnet_virtio netfs fscache 9p)
-initrd=$kernel/initrd.cpio
-if [ ! -e "$initrd" ]; then
-    root=$kernel/initrd
-    rm -rf "$root" && mkdir -p "$root"/{bin,modules,proc,root}
-    cp "$vm/busybox/bin/busybox" "$root/bin/"
-    for module in "${modules[@]}"; do
-        find "$kernel/lib/modules" -name "$module.ko" -exec cp {} "$root/modules/" \;
-        [ -e "$root/modules/$module.ko" ] ||
-            { echo "x86-32: $kernel_package has no module $module" >&2; exit 1; }
-    done
-    cat >"$root/init" <<EOF
+initrd=$job/initrd
+mkdir -p "$initrd"/{bin,modules,proc,root}
+cp "$vm/busybox/bin/busybox" "$initrd/bin/"
+for module in "${modules[@]}"; do
+    find "$kernel/lib/modules" -name "$module.ko" -exec cp {} "$initrd/modules/" \;
+    [ -e "$initrd/modules/$module.ko" ] ||
+        { echo "x86-32: $kernel_package has no module $module" >&2; exit 1; }
+done
+cat >"$initrd/init" <<END_OF_INIT
 #!/bin/busybox sh
 /bin/busybox --install -s /bin
 mount -t proc proc /proc
 for module in ${modules[*]}; do insmod /modules/\$module.ko; done
-job=\$(sed -n 's/.* job=\([^ ]*\).*/\1/p' /proc/cmdline)
 options=trans=virtio,version=9p2000.L,msize=512000
 mount -t 9p -o \$options,cache=loose root /root
-mount -t 9p -o \$options,cache=none job /root\$job
+mount -t 9p -o \$options,cache=none job "/root$job"
 mount -t proc proc /root/proc
 mount -t sysfs sys /root/sys
 mount -t devtmpfs dev /root/dev
@@ -113,50 +130,49 @@ mkdir -p /root/dev/pts /root/dev/shm
 mount -t devpts pts /root/dev/pts
 mount -t tmpfs shm /root/dev/shm
 mount -t tmpfs tmp /root/tmp
-chroot /root /bin/bash \$job/run
+chroot /root /bin/bash "$job/run"
 sync
 poweroff -f
-EOF
-    chmod +x "$root/init"
-    (cd "$root" && find . | "$vm/busybox/bin/busybox" cpio -o -H newc >"$initrd.new" 2>/dev/null)
-    mv "$initrd.new" "$initrd"
-fi
-
-# The job: this shell's environment and folder, the command, and where its output and status go.
-job=$(mktemp -d "$vm/job.XXXXXX")
-qemu=
-trap 'if [ -n "$qemu" ]; then kill "$qemu" 2>/dev/null; fi; rm -rf "$job"' EXIT
-if [ $stdin = yes ]; then cat >"$job/stdin"; else : >"$job/stdin"; fi
-{
-    export -p
-    printf 'cd %q\n' "$PWD"
-    printf '%q ' "$@"
-    printf '<%q >%q 2>%q\n' "$job/stdin" "$job/stdout" "$job/stderr"
-    printf 'echo $? >%q\n' "$job/status"
-} >"$job/run"
-: >"$job/stdout"
-: >"$job/stderr"
+END_OF_INIT
+chmod +x "$initrd/init"
+(cd "$initrd" && find . | "$vm/busybox/bin/busybox" cpio -o -H newc >"$job/initrd.cpio" 2>/dev/null)
 
 # QEMU 7.2 faults a 32-bit program's iret when the guest's kernel turns SMAP on, and Wine needs
-# that iret, so the guest's processor goes without SMAP.
+# that iret, so the guest's processor goes without SMAP. The guest gets every core and half the
+# memory, which it takes only as it uses it.
 memory_kib=$(sed -n 's/^MemTotal: *\([0-9]*\) kB$/\1/p' /proc/meminfo)
-qemu-system-x86_64 -accel tcg,thread=multi -cpu max,-smap -smp "$(nproc)" \
-    -m "$((memory_kib / 2048))M" -nodefaults -no-user-config -display none -no-reboot \
-    -serial file:"$job/console" -kernel "$kernel/boot/vmlinuz-${kernel_package#linux-image-}" \
-    -initrd "$initrd" -append "console=ttyS0 quiet panic=-1 job=$job" \
-    -virtfs local,path=/,mount_tag=root,security_model=none,multidevs=remap \
-    -virtfs local,path="$job",mount_tag=job,security_model=none &
-qemu=$!
-tail -q -n +1 -f --pid="$qemu" "$job/stdout" &
-out=$!
-tail -q -n +1 -f --pid="$qemu" "$job/stderr" >&2 &
-err=$!
-wait "$qemu" || true
-qemu=
-wait "$out" "$err"
-if ! [ -s "$job/status" ]; then
+boot() {
+    local out err status=0
+    : >"$job/stdout"
+    : >"$job/stderr"
+    qemu-system-x86_64 -accel tcg,thread=multi -cpu max,-smap -smp "$(nproc)" \
+        -m "$((memory_kib / 2048))M" -nodefaults -no-user-config -display none -no-reboot \
+        -serial file:"$job/console" -kernel "$kernel/boot/vmlinuz-${kernel_package#linux-image-}" \
+        -initrd "$job/initrd.cpio" -append "console=ttyS0 quiet panic=-1" \
+        -virtfs local,path=/,mount_tag=root,security_model=none,multidevs=remap \
+        -virtfs local,path="$job",mount_tag=job,security_model=none &
+    qemu=$!
+    tail -q -n +1 -f --pid="$qemu" "$job/stdout" &
+    out=$!
+    tail -q -n +1 -f --pid="$qemu" "$job/stderr" >&2 &
+    err=$!
+    wait "$qemu" || status=$?
+    qemu=
+    wait "$out" "$err"
+    return "$status"
+}
+
+# QEMU itself has been seen to crash now and then as the guest starts its work. The command then
+# starts over, from the beginning, in a new guest, twice at most.
+for attempt in 1 2 3; do
+    status=0
+    boot || status=$?
+    [ -s "$job/status" ] && exit "$(cat "$job/status")"
     tail -n 30 "$job/console" >&2
-    echo "x86-32: the emulated machine stopped before the command ended" >&2
-    exit 1
-fi
-exit "$(cat "$job/status")"
+    if [ "$status" -eq 0 ]; then
+        echo "x86-32: the emulated machine stopped before the command ended" >&2
+        exit 1
+    fi
+    echo "x86-32: QEMU ended with status $status before the command ended (attempt $attempt)" >&2
+done
+exit 1
