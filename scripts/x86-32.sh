@@ -60,6 +60,16 @@ if runs_32bit_natively; then
     exec "$@"
 fi
 
+for folder in "$here" "$PWD"; do
+    case $folder/ in
+    /tmp/*)
+        echo "x86-32: the emulated machine has a /tmp of its own and cannot work in $folder;" \
+            "work in a folder outside /tmp" >&2
+        exit 1
+        ;;
+    esac
+done
+
 # The job: this shell's environment and folder, the command, and where its output and status go.
 mkdir -p "$vm"
 job=$(mktemp -d "$vm/job.XXXXXX")
@@ -103,7 +113,8 @@ unpack_package busybox-static "$vm/busybox"
 exec 9>&-
 
 # The guest's first program: it mounts this machine's root and the job's folder over virtio's 9p,
-# runs the job in that root, and powers the guest off. The modules are those that 9p over virtio
+# runs the job in that root, and powers the guest off. 9p carries no sockets, and Wine's server
+# makes its socket under /tmp, so the guest's /tmp is its own. The modules are those that 9p over virtio
 # needs, in the order they load.
 modules=(virtio_ring virtio virtio_pci_legacy_dev virtio_pci_modern_dev virtio_pci 9pnet
     9pnet_virtio netfs fscache 9p)
