@@ -25,11 +25,10 @@ fi
 scripts/lint.sh "${presets[@]}"
 
 # The 32-bit presets' tests run where 32-bit programs run (scripts/x86-32.sh). In an emulated
-# machine each takes up to EMULATED_TIME_SCALE times as long, and its limit grows as much.
-EMULATED_TIME_SCALE=10
+# machine some take three and a half times their limits, so there the limits grow tenfold.
 scale=1
 if ! scripts/x86-32.sh --native; then
-    scale=$EMULATED_TIME_SCALE
+    scale=10
     echo "test: this machine runs no 32-bit x86 program itself; the 32-bit presets' tests run" \
         "in an emulated machine, with $scale times their time limits"
 fi
