@@ -28,10 +28,15 @@ write_probe() {
     chmod +x "$1"
 }
 
+# Each call writes a probe of its own, since a file that runs cannot be written.
 runs_32bit_natively() {
+    local probe status=0
     mkdir -p "$vm"
-    write_probe "$vm/probe"
-    "$vm/probe" 2>/dev/null
+    probe=$(mktemp "$vm/probe.XXXXXX")
+    write_probe "$probe"
+    "$probe" 2>/dev/null || status=$?
+    rm -f "$probe"
+    return "$status"
 }
 
 if [ $# -eq 0 ]; then
