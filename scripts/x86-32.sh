@@ -54,6 +54,11 @@ case $1 in
     fi
     exit 1
     ;;
+--stdin) ;;
+--*)
+    echo "x86-32: unknown option '$1'" >&2
+    exit 2
+    ;;
 esac
 stdin=no
 if [ "$1" = --stdin ]; then
@@ -62,6 +67,7 @@ if [ "$1" = --stdin ]; then
     [ $# -gt 0 ] || { echo "x86-32: no command given after --stdin" >&2; exit 2; }
 fi
 if runs_32bit_natively; then
+    [ $stdin = yes ] || exec </dev/null
     exec "$@"
 fi
 
