@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command where 32-bit x86 programs run: on this machine when it runs them itself, or else
 # in a small emulated x86-64 machine that boots a Debian kernel and works in this machine's own
-# files, but for a /tmp of its own. Some machines run 64-bit programs only, and the DLL, its tests
-# and Wine are all 32-bit.
+# files. Some machines run 64-bit programs only, and the DLL, its tests and Wine are all 32-bit.
 # Usage: scripts/x86-32.sh [--stdin] COMMAND [ARG...]   (--stdin: the command reads this one's
 #        standard input; otherwise it reads nothing)
 #        scripts/x86-32.sh --native   (succeeds when this machine runs 32-bit programs itself)
@@ -71,16 +70,6 @@ if runs_32bit_natively; then
     exec "$@"
 fi
 
-for folder in "$here" "$PWD"; do
-    case $folder/ in
-    /tmp/*)
-        echo "x86-32: the emulated machine has a /tmp of its own and cannot work in $folder;" \
-            "work in a folder outside /tmp" >&2
-        exit 1
-        ;;
-    esac
-done
-
 # The job: this shell's environment and folder, the command, and where its output and status go.
 mkdir -p "$vm"
 job=$(mktemp -d "$vm/job.XXXXXX")
@@ -89,6 +78,7 @@ trap 'if [ -n "$qemu" ]; then kill "$qemu" 2>/dev/null; fi; rm -rf "$job"' EXIT
 if [ $stdin = yes ]; then cat >"$job/stdin"; else : >"$job/stdin"; fi
 {
     export -p
+    echo 'export TMPDIR=/run/tmp'
     printf 'cd %q\n' "$PWD"
     printf '%q ' "$@"
     printf '<%q >%q 2>%q\n' "$job/stdin" "$job/stdout" "$job/stderr"
@@ -125,7 +115,7 @@ exec 9>&-
 
 # The guest's first program: it mounts this machine's root and the job's folder over virtio's 9p,
 # runs the job in that root, and powers the guest off. 9p carries no sockets, and Wine's server
-# makes its socket under /tmp, so the guest's /tmp is its own. The modules are those that 9p over virtio
+# makes its socket under TMPDIR, so the job's TMPDIR is on the guest's own /run. The modules are those that 9p over virtio
 # needs, in the order they load.
 modules=(virtio_ring virtio virtio_pci_legacy_dev virtio_pci_modern_dev virtio_pci 9pnet
     9pnet_virtio netfs fscache 9p)
@@ -151,7 +141,8 @@ mount -t devtmpfs dev /root/dev
 mkdir -p /root/dev/pts /root/dev/shm
 mount -t devpts pts /root/dev/pts
 mount -t tmpfs shm /root/dev/shm
-mount -t tmpfs tmp /root/tmp
+mount -t tmpfs run /root/run
+mkdir /root/run/tmp
 chroot /root /bin/bash "$job/run"
 sync
 poweroff -f

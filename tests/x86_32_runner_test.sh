@@ -2,7 +2,6 @@
 # x86_32_runner_test.sh RUNNER WORK-DIR: checks scripts/x86-32.sh, natively or in its emulated
 # machine, whichever this machine needs. It must refuse bad arguments with one message, give back
 # a command's bytes and exit status exactly, and give the command standard input only when asked.
-# WORK-DIR lies outside /tmp, which the emulated machine does not share.
 set -eu
 runner=$1
 work=$2
